@@ -1,0 +1,2 @@
+// frame/data_bytes tests: being written.
+#include <gtest/gtest.h>

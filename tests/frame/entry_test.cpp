@@ -1,0 +1,2 @@
+// frame/entry tests: being written.
+#include <gtest/gtest.h>

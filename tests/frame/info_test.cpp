@@ -1,0 +1,2 @@
+// frame/info tests: being written.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// frame/stream tests: being written.
+#include <gtest/gtest.h>

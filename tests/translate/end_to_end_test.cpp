@@ -1,0 +1,2 @@
+// translate/end_to_end tests: being written.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// translate/fonts_text tests: being written.
+#include <gtest/gtest.h>

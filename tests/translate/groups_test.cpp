@@ -1,0 +1,2 @@
+// translate/groups tests: being written.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// translate/object_records tests: being written.
+#include <gtest/gtest.h>

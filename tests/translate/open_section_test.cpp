@@ -1,0 +1,2 @@
+// translate/open_section tests: being written.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// translate/pen_fill tests: being written.
+#include <gtest/gtest.h>

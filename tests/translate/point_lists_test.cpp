@@ -1,0 +1,2 @@
+// translate/point_lists tests: being written.
+#include <gtest/gtest.h>

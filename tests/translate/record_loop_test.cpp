@@ -1,0 +1,2 @@
+// translate/record_loop tests: being written.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// translate/saved_state tests: being written.
+#include <gtest/gtest.h>
