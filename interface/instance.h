@@ -9,6 +9,15 @@
 struct VwInputStream;
 struct VwInstance;
 
+// The payloads the host receives have fixed sizes on every target.
+static_assert(sizeof(VwDrawingHeader) == 20);
+static_assert(sizeof(VwFontDesc) == 50);
+static_assert(sizeof(VwPen) == 12);
+static_assert(sizeof(VwFill) == 12);
+static_assert(sizeof(VwTransformEntry) == 32);
+static_assert(sizeof(VwBracketHeader) == 12);
+static_assert(sizeof(VwTextHeader) == 8);
+
 // A data-byte reader: one byte of a record body, plain or run-length decoded.
 using DataByteReaderFn = uint8_t (*)(VwInstance *instance);
 

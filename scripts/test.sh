@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# test.sh: builds the filter for every target and runs every test:
+#   x86-64 Linux with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   i386 Linux (-m32) with the same sanitizers,
+#   the 32-bit Windows DLL (mingw-w64), tested under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh all
+
+jobs=$(nproc)
+build() { # name, cmake arguments...
+    local name=$1
+    shift
+    cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
+    cmake --build "build/$name" -j "$jobs"
+}
+run() { # name
+    echo "== tests: $1"
+    ctest --test-dir "build/$1" -j "$jobs" --output-on-failure --no-tests=error
+}
+
+build linux-x86_64-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON
+build linux-i386-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake
+build windows-i686 -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
+
+# Wine makes its prefix once here, so that parallel tests do not race to create it.
+export WINEPREFIX=${WINEPREFIX:-$PWD/build/wineprefix}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+
+run linux-x86_64-asan
+run linux-i386-asan
+run windows-i686
+echo "== all targets passed"
