@@ -6,7 +6,7 @@ set -euo pipefail
 what=${1:-all}
 
 core=(cmake ninja-build g++ googletest)
-tests=(g++-multilib g++-mingw-w64-i686 wine wine32)
+tests=(g++-multilib g++-mingw-w64-i686 wine wine32 pkgconf dpkg-dev)
 packages=("${core[@]}")
 if [ "$what" != core ]; then
     packages+=("${tests[@]}")

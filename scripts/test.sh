@@ -2,6 +2,7 @@
 # test.sh: builds the filter for every target and runs every test:
 #   x86-64 Linux with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   i386 Linux (-m32) with the same sanitizers,
+#   x86-64 Linux without sanitizers (also installs and packages),
 #   the 32-bit Windows DLL (mingw-w64), tested under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,7 @@ run() { # name
 build linux-x86_64-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON
 build linux-i386-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake
+build linux-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 build windows-i686 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
 
@@ -32,5 +34,6 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 run linux-x86_64-asan
 run linux-i386-asan
+run linux-x86_64
 run windows-i686
 echo "== all targets passed"

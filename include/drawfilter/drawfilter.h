@@ -114,7 +114,7 @@ enum {
 };
 
 /* VwGetInfo id 12: the marker that identifies a filter of this interface. */
-#define VW_INFO_MARKER 0x53474631u /* "SGF1" read as a little-endian 32-bit number */
+#define VW_INFO_MARKER 0x53474631u /* "SGF1" read most significant byte first */
 
 /* VwStreamOpen results. */
 enum { VW_OPEN_OK = 0, VW_OPEN_WRONG_TYPE = -1, VW_OPEN_NOT_A_DRAWING = -2 };

@@ -72,23 +72,7 @@ void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uin
     Item(HostEvent::StateItem, code, size, payload, user1, user2);
 }
 
-std::string Code(uint16_t code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", code);
-    return text;
-}
-
 } // namespace
-
-std::string Hex(const std::vector<uint8_t> &bytes) {
-    std::string out;
-    char pair[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        out += pair;
-    }
-    return out;
-}
 
 std::string Describe(const HostEvent &e) {
     switch (e.kind) {
@@ -102,22 +86,10 @@ std::string Describe(const HostEvent &e) {
     case HostEvent::StateItem:
         break;
     }
-    std::string line = (e.kind == HostEvent::DrawItem ? "draw " : "state ") + Code(e.code) + " " +
-                       std::to_string(e.size) + " ";
+    std::string line = (e.kind == HostEvent::DrawItem ? "draw " : "state ") + CodeText(e.code) +
+                       " " + std::to_string(e.size) + " ";
     return line + (e.payloadNull ? "null" : Hex(e.payload));
 }
-
-std::string DrawLine(uint16_t code, const std::vector<uint8_t> &payload) {
-    return "draw " + Code(code) + " " + std::to_string(payload.size()) + " " + Hex(payload);
-}
-
-std::string DrawLineEmpty(uint16_t code) { return "draw " + Code(code) + " 0 null"; }
-
-std::string StateLine(uint16_t code, const std::vector<uint8_t> &payload) {
-    return "state " + Code(code) + " " + std::to_string(payload.size()) + " " + Hex(payload);
-}
-
-std::string BreakLine(uint16_t kind) { return "break " + std::to_string(kind); }
 
 RecordingHost::RecordingHost() {
     breakAnswer = [](uint16_t kind) -> int16_t { return kind == SoBreakDrawingEnd ? 1 : 0; };

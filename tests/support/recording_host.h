@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host_file.h"
+#include "lines.h"
 
 #include <drawfilter/drawfilter.h>
 
@@ -45,13 +46,6 @@ struct RecordingHost {
     std::vector<std::string> ItemLines() const; // draw and state items only
     void Clear() { events.clear(); }
 };
-
-// Expected lines, built from payload bytes.
-std::string Hex(const std::vector<uint8_t> &bytes);
-std::string DrawLine(uint16_t code, const std::vector<uint8_t> &payload);
-std::string DrawLineEmpty(uint16_t code); // size 0, null payload
-std::string StateLine(uint16_t code, const std::vector<uint8_t> &payload);
-std::string BreakLine(uint16_t kind);
 
 // One document: instance, stream over a memory file, recording host installed.
 struct Session {

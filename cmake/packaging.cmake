@@ -1,0 +1,44 @@
+# Packages: Debian packages for Linux (the library, its development files, the tool)
+# and a zip kit for Windows hosts.
+set(CPACK_PACKAGE_NAME drawfilter)
+set(CPACK_PACKAGE_VENDOR "The drawfilter developers")
+set(CPACK_PACKAGE_CONTACT "The drawfilter developers <drawfilter@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Structured Graphics Format filter")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME drawfilter-${PROJECT_VERSION}-win32)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+    set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libdrawfilter${PROJECT_VERSION_MAJOR})
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
+        "Structured Graphics Format filter - shared library\nA format filter that a host viewer loads to read drawings.")
+
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdrawfilter-dev)
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+        "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1)")
+    set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+        "Structured Graphics Format filter - development files\nThe public header, the CMake package and the pkg-config file.")
+
+    set(CPACK_DEBIAN_DRAWVIEW_PACKAGE_NAME drawview)
+    set(CPACK_DEBIAN_DRAWVIEW_PACKAGE_SECTION graphics)
+    set(CPACK_DEBIAN_DRAWVIEW_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_DRAWVIEW_PACKAGE_DEPENDS
+        "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1)")
+    set(CPACK_COMPONENT_DRAWVIEW_DESCRIPTION
+        "Structured Graphics Format drawings - dump, render and author\nThe reference host tool of the filter.")
+endif()
+include(CPack)

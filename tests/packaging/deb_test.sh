@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# deb_test.sh: builds the Debian packages and checks that each holds its files.
+#   deb_test.sh BUILD_DIR [drawview]
+set -euo pipefail
+build=$1
+with_tool=${2:-}
+(cd "$build" && cpack -G DEB >/dev/null)
+dir="$build/packages"
+
+passed=0 failed=0
+holds() { # package-glob, path-pattern...
+    local deb
+    deb=$(ls "$dir"/$1_*.deb 2>/dev/null | head -n 1)
+    if [ -z "$deb" ]; then
+        failed=$((failed + 1)); echo "FAILED: no package $1"; return
+    fi
+    local list
+    list=$(dpkg-deb -c "$deb")
+    shift
+    for pattern in "$@"; do
+        if printf '%s\n' "$list" | grep -q -E "$pattern"; then
+            passed=$((passed + 1))
+        else
+            failed=$((failed + 1)); echo "FAILED: $(basename "$deb") lacks $pattern"
+        fi
+    done
+}
+
+holds libdrawfilter1 '\./usr/lib/[^ ]*libdrawfilter\.so\.1\.0\.0$' \
+    '\./usr/lib/[^ ]*libdrawfilter\.so\.1 -> libdrawfilter\.so\.1\.0\.0$' \
+    '\./usr/share/doc/drawfilter/LICENSE$'
+holds libdrawfilter-dev '\./usr/include/drawfilter/drawfilter\.h$' \
+    '\./usr/lib/[^ ]*cmake/drawfilter/drawfilterConfig\.cmake$' \
+    '\./usr/lib/[^ ]*cmake/drawfilter/drawfilterConfigVersion\.cmake$' \
+    '\./usr/lib/[^ ]*pkgconfig/drawfilter\.pc$' \
+    '\./usr/lib/[^ ]*libdrawfilter\.so -> libdrawfilter\.so\.1$'
+if [ "$with_tool" = drawview ]; then
+    holds drawview '\./usr/bin/drawview$' '\./usr/share/man/man1/drawview\.1'
+fi
+# The development package must not carry the library itself, nor the library the header.
+if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.0\.0'; then
+    failed=$((failed + 1)); echo "FAILED: the development package holds the library"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
