@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ struct CloseCase {
     Lines closeItems;          // after the innermost member's figure
 };
 
+void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
+
 class GroupCloseTest : public testing::TestWithParam<CloseCase> {};
 
 TEST_P(GroupCloseTest, ClosesInnermostFirstWithTheItemsOfEachKindAndLevel) {
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {17},
                   {GroupMark(), GroupEnd(), HollowFill(), ZeroPen(), GroupClosed(3)}},
         CloseCase{"Kind28InKind20", {20, 28}, {GroupEnd(), GroupEnd(), GroupClosed(3)}},
-        CloseCase{"Kind17InKind20", {20, 17}, {GroupMark(), GroupEnd(), GroupEnd(), GroupClosed(3)}},
+        CloseCase{
+            "Kind17InKind20", {20, 17}, {GroupMark(), GroupEnd(), GroupEnd(), GroupClosed(3)}},
         CloseCase{"Kind20InKind17",
                   {17, 20},
                   {GroupEnd(), GroupMark(), GroupEnd(), HollowFill(), ZeroPen(), GroupClosed(3)}},
@@ -240,22 +244,22 @@ TEST(GroupNesting, SpansCountTopLevelObjectsAndCloseOutward) {
     outer.x2 = 11;
     outer.y2 = 22;
     b.Object(outer, drawenc::SpanSection(3));
-    b.Span(1).Line();                  // closes the inner span: outer 3 -> 2
-    b.Group(20, 2).Lines(2);           // the group closes once: outer 2 -> 1
-    b.Group(27, 1).Line();             // its close opens a span and counts nowhere
-    b.Line();                          // closes that span, then the outer one
-    b.Line();                          // nothing is open any more
+    b.Span(1).Line();        // closes the inner span: outer 3 -> 2
+    b.Group(20, 2).Lines(2); // the group closes once: outer 2 -> 1
+    b.Group(27, 1).Line();   // its close opens a span and counts nowhere
+    b.Line();                // closes that span, then the outer one
+    b.Line();                // nothing is open any more
 
     Lines expected{ReadStart()};
-    Append(expected, {DrawLine(0x30e, Body().u16(12).i16(1).i16(2).i16(11).i16(22).i16(0).bytes),
-                      ZeroPen()});
+    Append(expected,
+           {DrawLine(0x30e, Body().u16(12).i16(1).i16(2).i16(11).i16(22).i16(0).bytes), ZeroPen()});
     Append(expected, {SpanBegin(), ZeroPen()});
     Append(expected, {ZeroPen(), LineFigure(), SpanEnd(), BreakLine(10)}); // 0x30f alone
     Append(expected, {HollowFill(), GroupBegin(), LineFigure(), BreakLine(10)});
     Append(expected, {LineFigure(), GroupEnd(), GroupClosed(3), BreakLine(10)});
     Append(expected, {HollowFill(), GroupBegin()});
-    Append(expected, {LineFigure(), GroupEnd(), GroupClosed(1), SpanState(1), SpanBegin(),
-                      BreakLine(10)});
+    Append(expected,
+           {LineFigure(), GroupEnd(), GroupClosed(1), SpanState(1), SpanBegin(), BreakLine(10)});
     Append(expected, {ZeroPen(), LineFigure(), SpanEnd(), SpanState(0), SpanEnd(), BreakLine(10)});
     Append(expected, {ZeroPen(), LineFigure(), BreakLine(10), BreakLine(2)});
     EXPECT_EQ(Translate(b.Finish()), expected);
@@ -307,6 +311,8 @@ struct CountCase {
     uint16_t announced;
     int closesAfter;
 };
+
+void PrintTo(const CountCase &c, std::ostream *os) { *os << "count " << c.announced; }
 
 class MemberCountTest : public testing::TestWithParam<CountCase> {};
 
@@ -364,10 +370,9 @@ TEST(GroupDepth, GroupAtTheDeepestLevelIsRefused) {
     expected.push_back(StateLine(0x102, Body().u16(2).u16(0).u32(0x090909).u16(2).u16(0).bytes));
     expected.push_back(LineFigure());
     AppendRepeated(expected, GroupEnd(), 24);
-    Append(expected,
-           {GroupClosed(1), SpanState(1),
-            DrawLine(0x30e, Body().u16(12).i16(7).i16(8).i16(17).i16(28).i16(0).bytes),
-            BreakLine(10)});
+    Append(expected, {GroupClosed(1), SpanState(1),
+                      DrawLine(0x30e, Body().u16(12).i16(7).i16(8).i16(17).i16(28).i16(0).bytes),
+                      BreakLine(10)});
     Append(expected, {ZeroPen(), LineFigure(), SpanEnd(), SpanState(0), BreakLine(10)});
     expected.push_back(BreakLine(2));
     EXPECT_EQ(Translate(b.Finish()), expected);
@@ -409,8 +414,8 @@ TEST(GroupDepth, KindTwentySevenCloseWithSixteenSpansOpensNoSpan) {
     b.Lines(2);
 
     Lines expected{ReadStart(), HollowFill(), GroupBegin()};
-    Append(expected, {LineFigure(), GroupEnd(), GroupClosed(1), SpanState(1), SpanBegin(),
-                      BreakLine(10)});
+    Append(expected,
+           {LineFigure(), GroupEnd(), GroupClosed(1), SpanState(1), SpanBegin(), BreakLine(10)});
     for (int level = 1; level < 16; ++level) {
         Append(expected, {SpanBegin(), ZeroPen()});
     }

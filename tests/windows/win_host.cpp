@@ -5,6 +5,7 @@
 #include <drawfilter/drawfilter.h>
 
 #include "drawing_encoder.h"
+#include "sample_drawing.h"
 
 #include <windows.h>
 
@@ -103,6 +104,10 @@ void Item(const char *kind, uint16_t code, uint16_t size, const void *payload, u
 int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t, uint32_t, uint32_t) {
     lines.push_back("break " + std::to_string(kind));
     return kind == SoBreakDrawingEnd ? 1 : breakAnswerForObjects;
+}
+
+bool EndedDrawing() {
+    return !lines.empty() && lines.back() == "break " + std::to_string(SoBreakDrawingEnd);
 }
 void VW_CDECL OnSection(uint16_t kind, uint32_t, uint32_t) {
     lines.push_back("section " + std::to_string(kind));
@@ -274,6 +279,54 @@ int main(int argc, char **argv) {
         }
     }
     Check(seenUser1 == 0x11223344u && seenUser2 == 0x55667788u, "user values");
+
+    // The sample drawing of the translation tests, slice by slice, through the DLL:
+    // the same lines as on Linux.
+    for (uint8_t version : {1, 2}) {
+        std::vector<uint8_t> bytes = SampleDrawing(version);
+        char sampleFile[MAX_PATH];
+        GetTempFileNameA(tempDir, "smp", 0, sampleFile);
+        HANDLE again =
+            CreateFileA(sampleFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        WriteFile(again, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(again);
+        FileHost sampleHost{{nullptr, &FileRead, nullptr, &FileSeek, &FileTell},
+                            CreateFileA(sampleFile, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr),
+                            0};
+        VwInstance *sampleInstance = allocProc();
+        VwInputStream *sampleStream = nullptr;
+        localUp(&sampleHost.row, &sampleStream, sampleInstance);
+        setSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&OnBreak), sampleInstance);
+        setSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(&OnSection), sampleInstance);
+        setSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&OnHeader), sampleInstance);
+        setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&OnDraw), sampleInstance);
+        setSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&OnState), sampleInstance);
+        lines.clear();
+        breakAnswerForObjects = 1;
+        Check(open(sampleStream, VW_FILE_TYPE_ID, nullptr, &info, sampleInstance) == 0,
+              "open the sample drawing");
+        section(sampleStream, sampleInstance);
+        for (int call = 0; call < 100 && !EndedDrawing(); ++call) {
+            read(sampleStream, sampleInstance);
+        }
+        const std::vector<std::string> sampleExpected = SampleDrawingExpected(version);
+        bool sampleSame = lines == sampleExpected;
+        std::string what = "sample drawing, version " + std::to_string(version);
+        Check(sampleSame, what.c_str());
+        for (size_t i = 0; !sampleSame && i < lines.size() && i < sampleExpected.size(); ++i) {
+            if (lines[i] != sampleExpected[i]) {
+                std::printf("  line %u: got %s\n  want %s\n", static_cast<unsigned>(i),
+                            lines[i].c_str(), sampleExpected[i].c_str());
+                break;
+            }
+        }
+        VwHostFile *sampleBack = nullptr;
+        localDown(sampleStream, &sampleBack);
+        freeProc(sampleInstance);
+        CloseHandle(sampleHost.handle);
+        DeleteFileA(sampleFile);
+    }
 
     VwHostFile *back = nullptr;
     localDown(stream, &back);
