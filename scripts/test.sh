@@ -21,7 +21,7 @@ run() { # name
 }
 
 build linux-x86_64-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON
-build linux-i386-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON \
+build linux-i386-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON -DDRAWFILTER_DRAWVIEW=OFF \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake
 build linux-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 build windows-i686 -DCMAKE_BUILD_TYPE=Release \

@@ -1,0 +1,157 @@
+// dump_test.cpp: dump lines of a small drawing, worked out from the item catalogue, in every form.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace drawtest;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Offsets: the file header is 9 bytes, the extent record 2 + 8, the rectangle 2 + 68.
+const char *kSource = "extent 0 0 960 480\n"
+                      "rectangle corner1=10,20 corner2=110,220 shift=5,0 fill=cross "
+                      "fill-colour=#102030 line=dash colour=#ff0000 pen-width=3\n"
+                      "line from=1,2 to=3,4\n"
+                      "end\n";
+
+const std::vector<std::string> kHeader = {
+    "section-kind kind=6",
+    "drawing-header left=0 top=0 right=960 bottom=480 units-x=480 units-y=480 flag=1 "
+    "background=#ffffff",
+};
+const std::vector<std::string> kRectangle = {
+    "state 0x102 fill style=hatched colour=#102030 hatch=cross",
+    "state 0x101 pen style=dash width=3 colour=#ff0000",
+    "state 0x109 transforms count=1 entries=[{flags=shift-x centre=(0,0) shift-x=5}]",
+    "draw 0x309 rectangle corner1=(10,20) corner2=(110,220)",
+    "state 0x109 transforms count=1 entries=[{flags=reset centre=(0,0)}]",
+};
+// The line keeps the pen width of the record before it (it has no trailing group).
+const std::vector<std::string> kLine = {
+    "state 0x101 pen style=solid width=3 colour=#000000",
+    "draw 0x305 line from=(1,2) to=(3,4)",
+};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto &p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+TEST(Dump, OneLinePerRoutineCall) {
+    TempDir dir;
+    std::string drawing = MakeDrawing(dir, "d", kSource);
+    Result run = Drawview({"dump", drawing});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out),
+              Join({kHeader,
+                    {"read call=1", "state 0x107 read-start value=1"},
+                    kRectangle,
+                    {"break kind=object-done answer=0"},
+                    kLine,
+                    {"break kind=object-done answer=0", "break kind=drawing-end answer=1"}}));
+}
+
+TEST(Dump, SlicesAndAResumedPosition) {
+    TempDir dir;
+    std::string drawing = MakeDrawing(dir, "d", kSource);
+    // One object a call; the position after call 1 is the line record, at 9 + 10 + 70.
+    Result run = Drawview({"dump", "--stop-every", "1", "--resume", "1", drawing});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lineSlice =
+        Join({{"state 0x107 read-start value=1"}, kLine, {"break kind=object-done answer=1"}});
+    std::vector<std::string> endSlice = {"state 0x107 read-start value=1",
+                                         "break kind=drawing-end answer=1"};
+    EXPECT_EQ(Lines(run.out), Join({kHeader,
+                                    {"read call=1", "state 0x107 read-start value=1"},
+                                    kRectangle,
+                                    {"break kind=object-done answer=1",
+                                     "saved after-call=1 position=89", "read call=2"},
+                                    lineSlice,
+                                    {"read call=3"},
+                                    endSlice,
+                                    {"restored position=89", "read call=4"},
+                                    lineSlice,
+                                    {"read call=5"},
+                                    endSlice}));
+}
+
+TEST(Dump, RawAndJsonForms) {
+    TempDir dir;
+    std::string drawing = MakeDrawing(dir, "d", kSource);
+    Result raw = Drawview({"dump", "--raw", drawing});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    std::vector<std::string> lines = Lines(raw.out);
+    ASSERT_GT(lines.size(), 5u);
+    // Fill: style 2, reserved, colour 0x302010, hatch 4, reserved.
+    EXPECT_EQ(lines[4], "state 0x102 size=12 0200000010203000"
+                        "04000000");
+    EXPECT_EQ(lines[7], "draw 0x309 size=8 0a0014006e00dc00");
+
+    Result json = Drawview({"dump", "--json", drawing});
+    ASSERT_EQ(json.status, 0) << json.err;
+    lines = Lines(json.out);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[6], "{\"call\":\"state\",\"code\":\"0x109\",\"name\":\"transforms\","
+                        "\"count\":1,\"entries\":[{\"flags\":\"shift-x\",\"centre\":[0,0],"
+                        "\"shift-x\":5}]}");
+    EXPECT_EQ(lines[1].rfind("{\"call\":\"drawing-header\",\"left\":0,", 0), 0u) << lines[1];
+}
+
+TEST(Dump, ExampleTextReportsFacesAndWindows1252Characters) {
+    Result run = Drawview({"dump", Example("text")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    auto has = [&](const std::string &needle) {
+        for (const std::string &l : lines) {
+            if (l.find(needle) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The font entry's face loses its spaces in the filter; the host finds the face again.
+    EXPECT_TRUE(has("face=\"DejaVuSerif\" resolved=\"DejaVu Serif Bold Italic\""));
+    EXPECT_TRUE(has("face=\"NoSuchFace\" resolved=\"DejaVu Serif\""));
+    EXPECT_TRUE(has("draw 0x312 text at=(300,300) align=left,top length=27 chars=27 "
+                    "text=\"Café, naïve, “quoted” — 5 €\""));
+    // The rotated block: its header takes the object's angle into the font.
+    EXPECT_TRUE(has("height=190 width=0 escapement=300 orientation=300 weight=700"));
+}
+
+TEST(Dump, StandardInputAndErrors) {
+    TempDir dir;
+    std::string drawing = MakeDrawing(dir, "d", kSource);
+    Result run = Drawview({"dump", "-"}, drawing);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 14u);
+
+    WriteFile(dir.File("bad"), "plain text");
+    run = Drawview({"dump", dir.File("bad")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not a drawing"), std::string::npos) << run.err;
+
+    EXPECT_EQ(Drawview({"dump", dir.File("missing")}).status, 1);
+    EXPECT_EQ(Drawview({"dump"}).status, 2);
+    EXPECT_EQ(Drawview({"dump", "--stop-every", "0", drawing}).status, 2);
+    EXPECT_EQ(Drawview({"frobnicate"}).status, 2);
+    EXPECT_EQ(Drawview({"dump", "--help"}).status, 0);
+    Result version = Drawview({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("drawview 1."), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// support.cpp: process running, files and PNG pixels for drawview's tests.
+#include "support.h"
+
+#include "font_resolver.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace drawtest {
+
+namespace {
+
+std::string Quote(const std::string &s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+// Fonts are resolved in this process too (the hostile tests); free fontconfig at the end.
+class FontRelease : public ::testing::Environment {
+  public:
+    void TearDown() override { drawview::ReleaseFonts(); }
+};
+const auto *kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
+
+} // namespace
+
+TempDir::TempDir() {
+    std::string base = std::filesystem::temp_directory_path().string() + "/drawview-test-XXXXXX";
+    std::vector<char> name(base.begin(), base.end());
+    name.push_back(0);
+    char *made = mkdtemp(name.data());
+    path = made != nullptr ? made : "";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Result Drawview(const std::vector<std::string> &args, const std::string &inputFile) {
+    TempDir capture;
+    std::string command = Quote(DRAWVIEW_EXE) + " --filter " + Quote(DRAWVIEW_FILTER);
+    for (const std::string &a : args) {
+        command += " " + Quote(a);
+    }
+    command += " <" + (inputFile.empty() ? std::string("/dev/null") : Quote(inputFile));
+    command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err"));
+    int raw = std::system(command.c_str());
+    Result run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(capture.File("out"));
+    run.err = ReadFile(capture.File("err"));
+    return run;
+}
+
+std::string MakeDrawing(const TempDir &dir, const std::string &name, const std::string &source) {
+    WriteFile(dir.File(name + ".src"), source);
+    Result run = Drawview({"make", dir.File(name + ".src"), "-o", dir.File(name + ".sgf")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.File(name + ".sgf");
+}
+
+Image LoadPng(const std::string &path) {
+    Image image;
+    cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_t *rgb =
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(s),
+                                       cairo_image_surface_get_height(s));
+        cairo_t *cr = cairo_create(rgb);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(rgb);
+        image.width = cairo_image_surface_get_width(rgb);
+        image.height = cairo_image_surface_get_height(rgb);
+        int stride = cairo_image_surface_get_stride(rgb);
+        const unsigned char *data = cairo_image_surface_get_data(rgb);
+        for (int y = 0; y < image.height; ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(data + y * stride);
+            for (int x = 0; x < image.width; ++x) {
+                image.pixels.push_back(row[x] & 0xFFFFFF);
+            }
+        }
+        cairo_surface_destroy(rgb);
+    }
+    cairo_surface_destroy(s);
+    return image;
+}
+
+std::string Example(const std::string &name) {
+    return std::string(DRAWVIEW_EXAMPLES) + "/" + name + ".sgf";
+}
+
+std::string Hex(uint32_t rgb) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%06x", rgb);
+    return buffer;
+}
+
+} // namespace drawtest

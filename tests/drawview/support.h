@@ -1,0 +1,47 @@
+// support.h: running drawview, temporary directories, and reading pixels of PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace drawtest {
+
+struct Result {
+    int status = -1; // exit status; -1 when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs drawview with the arguments (shell-quoted here), stdin from inputFile if given.
+Result Drawview(const std::vector<std::string> &args, const std::string &inputFile = "");
+
+// A fresh directory under the build's temporary area, removed at destruction.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    std::string path;
+    std::string File(const std::string &name) const { return path + "/" + name; }
+};
+
+void WriteFile(const std::string &path, const std::string &bytes);
+std::string ReadFile(const std::string &path);
+
+// A drawing from source text, through `drawview make`; fails the test on error.
+std::string MakeDrawing(const TempDir &dir, const std::string &name, const std::string &source);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBB, alpha dropped (the pages are opaque)
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+// Loads a PNG; width stays 0 when it cannot be read.
+Image LoadPng(const std::string &path);
+
+std::string Example(const std::string &name); // path of a built example drawing
+std::string Hex(uint32_t rgb);
+
+} // namespace drawtest

@@ -1,0 +1,262 @@
+// host_session.cpp: the host file object over memory and the filter's call sequence.
+#include "host_session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+namespace drawview {
+
+namespace {
+
+// The file object the filter reads through: its row first, the bytes behind it.
+struct MemoryFile {
+    VwHostFile row;
+    const std::vector<uint8_t> *data;
+    uint32_t position;
+};
+
+int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
+    auto *self = reinterpret_cast<MemoryFile *>(file);
+    size_t size = self->data->size();
+    size_t left = self->position < size ? size - self->position : 0;
+    size_t n = count < left ? count : left;
+    if (n > 0) {
+        std::memcpy(dest, self->data->data() + self->position, n);
+    }
+    self->position += static_cast<uint32_t>(n);
+    *delivered = static_cast<uint32_t>(n);
+    return 0;
+}
+
+int32_t VW_CDECL FileSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
+    auto *self = reinterpret_cast<MemoryFile *>(file);
+    int64_t base = whence == 2 ? static_cast<int64_t>(self->data->size()) : 0;
+    int64_t target = base + offset;
+    if (target < 0 || target > static_cast<int64_t>(UINT32_MAX)) {
+        return 1;
+    }
+    self->position = static_cast<uint32_t>(target);
+    return 0;
+}
+
+int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
+    *position = reinterpret_cast<MemoryFile *>(file)->position;
+    return 0;
+}
+
+// One open document: the context behind the user value that every routine call brings.
+struct Session {
+    ItemSink *sink;
+    int stopEvery;
+    int objectsThisCall = 0;
+    bool drawingEnded = false;
+};
+
+// The user values are 32 bits on every target, so they carry a key to the session.
+std::mutex registryLock;
+std::unordered_map<uint32_t, Session *> registry;
+uint32_t nextKey = 1;
+
+Session *Find(uint32_t key) {
+    std::lock_guard<std::mutex> guard(registryLock);
+    auto it = registry.find(key);
+    return it == registry.end() ? nullptr : it->second;
+}
+
+struct Registration {
+    uint32_t key;
+    explicit Registration(Session *session) {
+        std::lock_guard<std::mutex> guard(registryLock);
+        key = nextKey++;
+        if (nextKey == 0) {
+            nextKey = 1;
+        }
+        registry[key] = session;
+    }
+    ~Registration() {
+        std::lock_guard<std::mutex> guard(registryLock);
+        registry.erase(key);
+    }
+    Registration(const Registration &) = delete;
+    Registration &operator=(const Registration &) = delete;
+};
+
+int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t info, uint32_t user1, uint32_t) {
+    Session *s = Find(user1);
+    if (s == nullptr) {
+        return 1;
+    }
+    int16_t answer = 0;
+    if (kind == SoBreakDrawingEnd) {
+        s->drawingEnded = true;
+        answer = 1;
+    } else if (kind == SoBreakObjectDone && s->stopEvery > 0) {
+        if (++s->objectsThisCall % s->stopEvery == 0) {
+            answer = 1;
+        }
+    }
+    s->sink->Break(kind, info, answer);
+    return answer;
+}
+
+void VW_CDECL OnSectionKind(uint16_t kind, uint32_t user1, uint32_t) {
+    if (Session *s = Find(user1)) {
+        s->sink->SectionKind(kind);
+    }
+}
+
+void VW_CDECL OnDrawingHeader(const void *header, uint32_t user1, uint32_t) {
+    Session *s = Find(user1);
+    if (s == nullptr || header == nullptr) {
+        return;
+    }
+    VwDrawingHeader copy;
+    std::memcpy(&copy, header, sizeof copy);
+    s->sink->DrawingHeader(copy);
+}
+
+void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
+                          uint32_t) {
+    if (Session *s = Find(user1)) {
+        s->sink->Item(true, code, payload == nullptr ? 0 : size,
+                      static_cast<const uint8_t *>(payload));
+    }
+}
+
+void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
+                         uint32_t) {
+    if (Session *s = Find(user1)) {
+        s->sink->Item(false, code, payload == nullptr ? 0 : size,
+                      static_cast<const uint8_t *>(payload));
+    }
+}
+
+} // namespace
+
+ReadResult ReadDrawing(const Filter &filter, const std::vector<uint8_t> &bytes, ItemSink &sink,
+                       const ReadOptions &options) {
+    const FilterTable &t = filter.table;
+    ReadResult result;
+    Session session{&sink, options.stopEvery};
+    Registration registration(&session);
+
+    MemoryFile file{};
+    file.row.read = FileRead;
+    file.row.seek = FileSeek;
+    file.row.tell = FileTell;
+    file.data = &bytes;
+    file.position = 0;
+
+    VwInstance *instance = t.allocProc();
+    if (instance == nullptr) {
+        result.status = ReadStatus::Failed;
+        result.error = "the filter could not allocate an instance";
+        return result;
+    }
+    VwInputStream *stream = nullptr;
+    t.localUp(&file.row, &stream, instance);
+    if (stream == nullptr) {
+        VwHostFile *back = nullptr;
+        t.localDown(stream, &back);
+        t.freeProc(instance);
+        result.status = ReadStatus::Failed;
+        result.error = "the filter could not allocate a stream";
+        return result;
+    }
+    t.setSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(OnBreak), instance);
+    t.setSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(OnSectionKind), instance);
+    t.setSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(OnDrawingHeader), instance);
+    t.setSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(OnStateItem), instance);
+    t.setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(OnDrawItem), instance);
+    t.setUser(registration.key, 0, instance);
+
+    std::vector<uint8_t> openInfo(64, 0);
+    int16_t opened = t.streamOpen(stream, VW_FILE_TYPE_ID, nullptr, openInfo.data(), instance);
+    if (opened != VW_OPEN_OK) {
+        result.status =
+            opened == VW_OPEN_NOT_A_DRAWING ? ReadStatus::NotADrawing : ReadStatus::Failed;
+        result.error =
+            opened == VW_OPEN_NOT_A_DRAWING
+                ? "not a drawing (the filter's open answered -2)"
+                : "the filter refused the file (open answered " + std::to_string(opened) + ")";
+    } else {
+        t.streamSection(stream, instance);
+        // A drawing ends with the break of kind 2; a file that never gets there is given
+        // up after more calls than it has bytes, since every call reads at least a record.
+        const long long callLimit = static_cast<long long>(bytes.size()) * 2 + 16;
+        std::vector<uint8_t> saved(t.saveDataSize, 0);
+        uint32_t savedPosition = 0;
+        bool haveSaved = false;
+        bool resumed = false;
+        for (;;) {
+            session.drawingEnded = false;
+            while (!session.drawingEnded) {
+                if (result.calls >= callLimit) {
+                    result.reachedEnd = false;
+                    break;
+                }
+                ++result.calls;
+                session.objectsThisCall = 0;
+                sink.ReadCall(result.calls);
+                t.streamRead(stream, instance);
+                if (!haveSaved && options.resumeAfter > 0 && result.calls == options.resumeAfter) {
+                    t.streamTell(stream, &savedPosition);
+                    t.getData(saved.data(), instance);
+                    haveSaved = true;
+                    sink.Saved(result.calls, savedPosition);
+                }
+            }
+            if (!haveSaved || resumed || !result.reachedEnd) {
+                break;
+            }
+            resumed = true;
+            t.setData(saved.data(), instance);
+            t.streamSeek(stream, &savedPosition);
+            sink.Restored(savedPosition);
+        }
+        if (options.resumeAfter > 0 && !haveSaved) {
+            result.status = ReadStatus::Failed;
+            result.error = "the drawing ended in read call " + std::to_string(result.calls) +
+                           ", before call " + std::to_string(options.resumeAfter);
+        }
+    }
+    VwHostFile *back = nullptr;
+    t.localDown(stream, &back);
+    t.freeProc(instance);
+    return result;
+}
+
+bool ReadInput(const std::string &path, std::vector<uint8_t> &bytes, std::string &error) {
+    bytes.clear();
+    if (path == "-") {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            error = "cannot read standard input";
+            return false;
+        }
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (bytes.size() > 0x7FFFFFFFu) {
+        error = path + ": too large";
+        return false;
+    }
+    return true;
+}
+
+} // namespace drawview

@@ -1,0 +1,50 @@
+// host_session.h: one drawing read through the filter, item by item, into a sink.
+#pragma once
+
+#include "filter_loader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace drawview {
+
+// What the host receives, in the order the filter calls its routines. Payloads are lent
+// for the call only.
+class ItemSink {
+  public:
+    virtual ~ItemSink() = default;
+    virtual void SectionKind(uint16_t /*kind*/) {}
+    virtual void DrawingHeader(const VwDrawingHeader & /*header*/) {}
+    // state is true for SoRtnStateItem (attributes), false for SoRtnDrawItem (figures).
+    virtual void Item(bool /*state*/, uint16_t /*code*/, uint16_t /*size*/,
+                      const uint8_t * /*payload*/) {}
+    virtual void Break(uint16_t /*kind*/, uint32_t /*info*/, int16_t /*answer*/) {}
+    // Slices and saved positions.
+    virtual void ReadCall(int /*number*/) {}
+    virtual void Saved(int /*afterCall*/, uint32_t /*position*/) {}
+    virtual void Restored(uint32_t /*position*/) {}
+};
+
+struct ReadOptions {
+    int stopEvery = 0;   // answer stop to every Nth object-done break of a call (0: never)
+    int resumeAfter = 0; // save after this read call, read to the end, return, read again
+};
+
+enum class ReadStatus { Ok, NotADrawing, Failed };
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    std::string error;
+    int calls = 0;          // VwStreamRead calls made
+    bool reachedEnd = true; // false when the host gave up on a drawing that never ended
+};
+
+// Reads the drawing held in bytes, from the start, through the filter's entry table.
+ReadResult ReadDrawing(const Filter &filter, const std::vector<uint8_t> &bytes, ItemSink &sink,
+                       const ReadOptions &options = {});
+
+// Reads a whole file, or standard input for "-", into bytes.
+bool ReadInput(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
+
+} // namespace drawview

@@ -1,0 +1,80 @@
+// item_decoder.h: the routine calls of a drawing as decoded lines, in text, JSON and raw form.
+#pragma once
+
+#include "host_session.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace drawview {
+
+// A decoded field value: a number, a word or quoted text, a point, a list or an object.
+struct Value {
+    enum class Kind { Int, Word, Text, Point, List, Object };
+    Kind kind = Kind::Int;
+    long long number = 0;
+    std::string text;
+    int x = 0, y = 0;
+    std::vector<Value> items;
+    std::vector<std::pair<std::string, Value>> fields;
+
+    static Value Int(long long n);
+    static Value Word(std::string w);
+    static Value Text(std::string t);
+    static Value Pt(int px, int py);
+};
+
+using Fields = std::vector<std::pair<std::string, Value>>;
+
+// One routine call (or host event: read call, saved and restored position).
+struct DecodedLine {
+    std::string call; // "state", "draw", "break", "drawing-header", "read", ...
+    int code = -1;    // the item code, or -1 for calls that are not items
+    std::string name;
+    Fields fields;
+    std::vector<uint8_t> raw; // the payload bytes, for the raw form
+};
+
+std::string ColourText(uint32_t colour);
+const char *ItemName(uint16_t code);
+const char *PenStyleName(uint16_t style);
+const char *FillStyleName(uint16_t style);
+const char *HatchName(uint16_t hatch);
+const char *PolyKindName(uint16_t kind);
+std::string AlignmentText(uint16_t alignment);
+std::string TransformFlagsText(uint16_t flags);
+
+std::string FormatText(const DecodedLine &line);
+std::string FormatJson(const DecodedLine &line, bool raw);
+std::string FormatRaw(const DecodedLine &line);
+
+enum class DumpFormat { Text, Json, Raw, RawJson };
+
+// A sink that prints one line per routine call. It remembers the latest font item so that
+// text items are decoded in that font's character set.
+class DumpSink : public ItemSink {
+  public:
+    DumpSink(DumpFormat format, std::ostream &out) : format_(format), out_(out) {}
+    void SectionKind(uint16_t kind) override;
+    void DrawingHeader(const VwDrawingHeader &header) override;
+    void Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) override;
+    void Break(uint16_t kind, uint32_t info, int16_t answer) override;
+    void ReadCall(int number) override;
+    void Saved(int afterCall, uint32_t position) override;
+    void Restored(uint32_t position) override;
+
+  private:
+    void Emit(const DecodedLine &line);
+    DumpFormat format_;
+    std::ostream &out_;
+    uint8_t charSet_ = 0;
+};
+
+// Decodes one item; charSet is that of the latest font item, for text.
+DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *payload,
+                       uint8_t charSet);
+
+} // namespace drawview
