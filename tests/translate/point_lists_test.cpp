@@ -135,11 +135,10 @@ TEST(PointLists, LengthNotAMultipleOfFour) {
                         drawenc::Object(Header(6), drawenc::LineSection({1, 2}, {3, 4})));
         End(d);
         Lines expected = {kReadStart, kFill, kPen};
-        expected += ListItems(2, length < 4 ? std::vector<Point>{}
-                                            : std::vector<Point>{{0x1234, 0x5678}});
-        expected += {BreakLine(10), kPen,
-                     DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes), BreakLine(10),
-                     BreakLine(2)};
+        expected +=
+            ListItems(2, length < 4 ? std::vector<Point>{} : std::vector<Point>{{0x1234, 0x5678}});
+        expected += {BreakLine(10), kPen, DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes),
+                     BreakLine(10), BreakLine(2)};
         EXPECT_EQ(ReadAll(d), expected);
     }
 }
@@ -162,7 +161,8 @@ TEST(PointLists, PolyKindFollowsTheObjectKind) {
             drawenc::Record(d, drawenc::RecObject,
                             drawenc::Object(Header(c.objectKind),
                                             drawenc::GroupSection({0x50, 1, 2, 3, 0}, 3)));
-            expected += {DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes)};
+            expected +=
+                {DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes)};
         } else {
             PolyObject(d, c.objectKind);
             expected += {kPen};
@@ -181,28 +181,25 @@ TEST(PointLists, PolyKindFollowsTheObjectKind) {
 TEST(PointLists, KindWithoutPolyKindDropsThePointsAndStillFinishesTheObject) {
     const std::vector<Point> points = Pattern(130);
     const auto square = [](Drawing &d) {
-        drawenc::Record(d, drawenc::RecObject,
-                        drawenc::Object(Header(0), drawenc::FourPointSection(
-                                                       {0x50, 1, 2, 3, 0}, {1, 2}, {3, 4},
-                                                       {5, 6}, {7, 8})));
+        drawenc::Record(
+            d, drawenc::RecObject,
+            drawenc::Object(Header(0), drawenc::FourPointSection({0x50, 1, 2, 3, 0}, {1, 2}, {3, 4},
+                                                                 {5, 6}, {7, 8})));
     };
     const Lines squareItems = {
-        kFill, kPen,
-        DrawLine(0x300, Body().point(5, 6).point(7, 8).point(1, 2).point(3, 4).bytes),
+        kFill, kPen, DrawLine(0x300, Body().point(5, 6).point(7, 8).point(1, 2).point(3, 4).bytes),
         BreakLine(10)};
 
     {
         SCOPED_TRACE("kind 2 in a span of one object");
         Drawing d = drawenc::Begin(1);
-        drawenc::Record(d, drawenc::RecObject,
-                        drawenc::Object(Header(2), drawenc::SpanSection(1)));
+        drawenc::Record(d, drawenc::RecObject, drawenc::Object(Header(2), drawenc::SpanSection(1)));
         Points(d, points);
         square(d);
         End(d);
         Lines expected = {
-            kReadStart,
-            DrawLine(0x30e, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes), kPen,
-            DrawLineEmpty(0x30f)};
+            kReadStart, DrawLine(0x30e, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes),
+            kPen, DrawLineEmpty(0x30f)};
         expected += squareItems;
         expected += {BreakLine(2)};
         EXPECT_EQ(ReadAll(d), expected);
@@ -245,9 +242,9 @@ TEST(PointLists, GroupMarkForClosedFiguresInsideAGroup) {
         bool mark;
     };
     const Case cases[] = {
-        {1, true, true},   {16, true, true},   {24, true, true},  {8, true, false},
-        {19, true, false}, {23, true, false},  {1, false, false}, {16, false, false},
-        {24, false, false},
+        {1, true, true},   {16, true, true},   {24, true, true},
+        {8, true, false},  {19, true, false},  {23, true, false},
+        {1, false, false}, {16, false, false}, {24, false, false},
     };
     const std::vector<Point> points = {{1, 2}, {3, 4}, {5, 6}};
     const uint16_t polyKinds[25] = {0, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,
@@ -291,7 +288,7 @@ TEST(PointLists, GroupMarkComesAfterTheGroupClosesAndTheReset) {
     expected += {kFill, transforms(0x04)};
     expected += ListItems(6, {{7, 8}});
     expected += {DrawLineEmpty(0x30b), DrawLine(0x30d, {3, 0}), transforms(0x01),
-                 DrawLineEmpty(0x30c), BreakLine(10), BreakLine(2)};
+                 DrawLineEmpty(0x30c), BreakLine(10),           BreakLine(2)};
     EXPECT_EQ(ReadAll(d), expected);
 }
 
@@ -315,8 +312,9 @@ TEST(PointLists, LongPointRecords) {
         End(d);
         Lines expected = {kReadStart, kFill, kPen};
         expected += ListItems(1, points);
-        expected += {BreakLine(10), StateLine(0x100, Body().zeros(16).u8(1).u8(0).u8('Q').zeros(31).bytes),
-                     BreakLine(2)};
+        expected +=
+            {BreakLine(10), StateLine(0x100, Body().zeros(16).u8(1).u8(0).u8('Q').zeros(31).bytes),
+             BreakLine(2)};
         const Lines lines = ReadAll(d);
         EXPECT_EQ(lines.size(), expected.size());
         EXPECT_EQ(lines, expected);

@@ -1,5 +1,4 @@
-// Record loop: framing, dispatch and skipping, the break protocol, end of data and the transform
-// reset.
+// Record loop: framing, dispatch, skips, the break protocol, end of data and transform resets.
 #include "drawing_encoder.h"
 #include "interface/instance.h"
 #include "recording_host.h"
@@ -49,7 +48,7 @@ void End(Drawing &d) { drawenc::Record(d, drawenc::RecEndOfDrawing, {}); }
 
 // A top-level kind-0 object: fill code 0x50 in (1, 2, 3), pen colour (4, 5, 6), a 10 by 10
 // box, and points built from b.
-struct SquareSpec {
+struct SquareFields {
     int16_t b = 0;
     int16_t shiftX = 0;
     int16_t shiftY = 0;
@@ -58,39 +57,36 @@ struct SquareSpec {
     std::optional<drawenc::TrailingA> trailingA;
 };
 
-std::vector<uint8_t> Square(const SquareSpec &spec) {
+std::vector<uint8_t> Square(const SquareFields &fields) {
     drawenc::ObjectHeader h;
-    h.shiftX = spec.shiftX;
-    h.shiftY = spec.shiftY;
+    h.shiftX = fields.shiftX;
+    h.shiftY = fields.shiftY;
     h.x2 = 10;
     h.y2 = 10;
-    h.angle = spec.angle;
-    h.widthChange = spec.widthChange;
+    h.angle = fields.angle;
+    h.widthChange = fields.widthChange;
     h.r = 4;
     h.g = 5;
     h.b = 6;
-    const int16_t b = spec.b;
+    const int16_t b = fields.b;
     return drawenc::Object(h,
                            drawenc::FourPointSection({0x50, 1, 2, 3, 0}, {b, int16_t(b + 1)},
                                                      {int16_t(b + 2), int16_t(b + 3)},
                                                      {int16_t(b + 4), int16_t(b + 5)},
                                                      {int16_t(b + 6), int16_t(b + 7)}),
-                           spec.trailingA);
+                           fields.trailingA);
 }
 
 std::vector<uint8_t> Square(int16_t b) {
-    SquareSpec spec;
-    spec.b = b;
-    return Square(spec);
+    SquareFields fields;
+    fields.b = b;
+    return Square(fields);
 }
 
 std::string Shape(int16_t b) {
-    return DrawLine(0x300, Body()
-                               .point(b + 4, b + 5)
-                               .point(b + 6, b + 7)
-                               .point(b, b + 1)
-                               .point(b + 2, b + 3)
-                               .bytes);
+    return DrawLine(
+        0x300,
+        Body().point(b + 4, b + 5).point(b + 6, b + 7).point(b, b + 1).point(b + 2, b + 3).bytes);
 }
 
 // Items of a top-level square: fill, pen, the shape.
@@ -255,10 +251,12 @@ TEST(RecordLoop, HandlersAndSkipConsumeExactlyTheirRecord) {
         {"type 255 of length 1", 1, {0x01, 0xFF, 0x77}},
         {"type 255 of length 4: three bytes skipped", 1, {0x04, 0xFF, 0x77, 0x00, 0xFE, 0x02}},
         {"type 255 of length 0 reads one byte", 1, {0x00, 0xFF, 0x77}},
-        {"run-length type 4: stored form shorter than the length", 2,
+        {"run-length type 4: stored form shorter than the length",
+         2,
          {0x05, 0x04, 0xFF, 0x05, 0x00}},
         {"run-length type 5: one run for both numbers", 2, {0x04, 0x05, 0xFF, 0x04, 0x07}},
-        {"run-length skip of 300 bytes in two runs", 2,
+        {"run-length skip of 300 bytes in two runs",
+         2,
          {0xFF, 0x2C, 0x01, 0x09, 0xFF, 0xFF, 0x00, 0xFF, 0x2D, 0x00}},
         {"run-length 0xFF data byte in a skipped body", 2, {0x02, 0x11, 0x01, 0xFF, 0x01, 0xFF}},
     };
@@ -298,25 +296,25 @@ TEST(RecordLoop, TypesWithoutEffectAreSkippedWhole) {
 // with it the pen width) is read.
 TEST(RecordLoop, ObjectVersionRecordDecidesTrailingGroupA) {
     Drawing d = drawenc::Begin(1);
-    SquareSpec spec;
+    SquareFields fields;
     drawenc::Record(d, drawenc::RecObjectVersion, drawenc::ObjectVersion(1));
-    spec.b = 10;
-    spec.trailingA = drawenc::TrailingA{9, 0, 0};
-    drawenc::Record(d, drawenc::RecObject, Square(spec));
+    fields.b = 10;
+    fields.trailingA = drawenc::TrailingA{9, 0, 0};
+    drawenc::Record(d, drawenc::RecObject, Square(fields));
     // Five bytes behind the escape: the first two are the version.
     drawenc::Raw(d, std::vector<uint8_t>{0xFF, 0x05, 0x00, 0x21, 0x02, 0x00, 0x01, 0x00, 0x00});
-    spec.b = 20;
-    spec.trailingA = drawenc::TrailingA{7, 0, 0};
-    drawenc::Record(d, drawenc::RecObject, Square(spec));
+    fields.b = 20;
+    fields.trailingA = drawenc::TrailingA{7, 0, 0};
+    drawenc::Record(d, drawenc::RecObject, Square(fields));
     // Length 1, but the version is read from the two bytes 0x01 0x00.
     drawenc::Raw(d, std::vector<uint8_t>{0x01, 0x21, 0x01, 0x00});
-    spec.b = 30;
-    spec.trailingA = drawenc::TrailingA{5, 0, 0};
-    drawenc::Record(d, drawenc::RecObject, Square(spec));
+    fields.b = 30;
+    fields.trailingA = drawenc::TrailingA{5, 0, 0};
+    drawenc::Record(d, drawenc::RecObject, Square(fields));
     drawenc::Record(d, drawenc::RecObjectVersion, drawenc::ObjectVersion(3));
-    spec.b = 40;
-    spec.trailingA = drawenc::TrailingA{3, 0, 0};
-    drawenc::Record(d, drawenc::RecObject, Square(spec));
+    fields.b = 40;
+    fields.trailingA = drawenc::TrailingA{3, 0, 0};
+    drawenc::Record(d, drawenc::RecObject, Square(fields));
     End(d);
     Session s(d.bytes);
     Start(s);
@@ -369,13 +367,13 @@ TEST(RecordLoop, LongTextLineOnATruncatedFileEnds) {
 // object's; the fields its flags do not name keep what was there.
 TEST(RecordLoop, TransformResetFollowsAnObjectWithTransforms) {
     Drawing d = drawenc::Begin(1);
-    SquareSpec first;
+    SquareFields first;
     first.b = 10;
     first.shiftX = 10;
     first.shiftY = -3;
     first.widthChange = 5;
     drawenc::Record(d, drawenc::RecObject, Square(first));
-    SquareSpec second;
+    SquareFields second;
     second.b = 20;
     second.shiftX = 2;
     second.angle = 900;
@@ -388,12 +386,13 @@ TEST(RecordLoop, TransformResetFollowsAnObjectWithTransforms) {
     // flags ShiftX | ShiftY | ScaleX; centre (0, 0); shift (10, -3); reserved; scale x
     // 15 / 10; scale y as the new slot held it; reserved; angle as held; reserved.
     const auto firstEntry = [](uint16_t flags) {
-        return Body().u16(flags).i16(0).i16(0).i16(10).i16(-3).u16(0).i16(15).i16(10).zeros(
-            16);
+        return Body().u16(flags).i16(0).i16(0).i16(10).i16(-3).u16(0).i16(15).i16(10).zeros(16);
     };
-    Lines expected = {kReadStart, StateLine(0x102, FillBytes(0, 0x030201, 0)),
+    Lines expected = {kReadStart,
+                      StateLine(0x102, FillBytes(0, 0x030201, 0)),
                       StateLine(0x101, PenBytes(0, 0, 0x060504)),
-                      StateLine(0x109, Body().u16(1).raw(firstEntry(0x1C).bytes).bytes), Shape(10),
+                      StateLine(0x109, Body().u16(1).raw(firstEntry(0x1C).bytes).bytes),
+                      Shape(10),
                       StateLine(0x109, Body().u16(1).raw(firstEntry(0x01).bytes).bytes),
                       BreakLine(10)};
 
@@ -419,8 +418,10 @@ TEST(RecordLoop, TransformResetFollowsAnObjectWithTransforms) {
     expected += {StateLine(0x102, FillBytes(0, 0x030201, 0)),
                  StateLine(0x101, PenBytes(0, 4, 0x060504)),
                  StateLine(0x109, Body().u16(2).raw(rotation(0x0E).bytes).raw(header.bytes).bytes),
-                 Shape(20), StateLine(0x109, Body().u16(1).raw(rotation(0x01).bytes).bytes),
-                 BreakLine(10), BreakLine(2)};
+                 Shape(20),
+                 StateLine(0x109, Body().u16(1).raw(rotation(0x01).bytes).bytes),
+                 BreakLine(10),
+                 BreakLine(2)};
     EXPECT_EQ(ReadOnce(s), expected);
 }
 
@@ -498,9 +499,9 @@ TEST(RecordLoop, AfterRecordItemsComeInTheirOrder) {
 // dropped by the next record.
 TEST(RecordLoop, CallEntryFinishesAListLeftByARestoredPosition) {
     Drawing d = drawenc::Begin(1);
-    End(d);                                                 // offset 9: ends the scan
+    End(d);                                                      // offset 9: ends the scan
     drawenc::Raw(d, Body().point(1, 2).point(-1, -32768).bytes); // offset 11
-    drawenc::Record(d, drawenc::RecObject, Square(10));        // offset 19
+    drawenc::Record(d, drawenc::RecObject, Square(10));          // offset 19
     End(d);
     Session s(d.bytes);
     s.host.breakAnswer = [](uint16_t) -> int16_t { return 1; };
@@ -518,11 +519,10 @@ TEST(RecordLoop, CallEntryFinishesAListLeftByARestoredPosition) {
     const uint32_t points = 11;
     ASSERT_EQ(VwStreamSeek(s.stream, &points), 0);
 
-    EXPECT_EQ(ReadOnce(s),
-              (Lines{DrawLine(0x313, Body().point(1, 2).point(-1, -32768).bytes),
-                     DrawLineEmpty(0x308),
-                     StateLine(0x109, Body().u16(1).u16(1).zeros(30).bytes), BreakLine(10),
-                     kReadStart}));
+    EXPECT_EQ(
+        ReadOnce(s),
+        (Lines{DrawLine(0x313, Body().point(1, 2).point(-1, -32768).bytes), DrawLineEmpty(0x308),
+               StateLine(0x109, Body().u16(1).u16(1).zeros(30).bytes), BreakLine(10), kReadStart}));
     // Inside the group the square delivers no pen, and no 0x30c follows it.
     EXPECT_EQ(ReadOnce(s), (Lines{kReadStart, StateLine(0x102, FillBytes(0, 0x030201, 0)),
                                   Shape(10), BreakLine(10)}));
