@@ -10,14 +10,122 @@
 uint8_t PlainByteReader(VwInstance *instance);
 uint8_t RunLengthByteReader(VwInstance *instance);
 
+// ---- Bulk reads ----
+// Data bytes that are already in the stream's buffer and need no decoding are taken
+// from it directly: a plain body's bytes, and a run-length body's bytes while no run
+// is pending and none of them is an escape. Everything else goes through the
+// document's reader one byte at a time. Either way the stream, the run state and the
+// host file calls end up exactly as reading byte by byte leaves them: a direct take
+// never reaches past the buffer, so every refill and every read at the end of the
+// data still comes from the per-byte path. DRAWFILTER_BYTE_AT_A_TIME turns the
+// direct takes off.
+
+// n data bytes straight from the buffer, consumed; null, with nothing consumed, when
+// they cannot all be taken directly.
+inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
+#ifdef DRAWFILTER_BYTE_AT_A_TIME
+    (void)instance;
+    (void)n;
+    return nullptr;
+#else
+    VwInputStream *stream = instance->s.stream;
+    if (stream->bytesLeft < n) {
+        return nullptr;
+    }
+    const uint8_t *bytes = stream->cursor;
+    const DataByteReaderFn reader = instance->s.dataByteReader;
+    if (reader != &PlainByteReader) {
+        if (reader != &RunLengthByteReader || instance->s.save.runCount != 0) {
+            return nullptr;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (bytes[i] == 0xFF) {
+                return nullptr;
+            }
+        }
+        instance->s.save.runByte = bytes[n - 1]; // each literal is the byte delivered last
+    }
+    stream->cursor += n;
+    stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
+    return bytes;
+#endif
+}
+
+// n data bytes (1 to 4) as a little-endian number, straight from the buffer or from
+// the copies of a pending run that covers all of them; false, with nothing consumed,
+// when neither can give them all.
+inline bool TakeDirectNumber(VwInstance *instance, int32_t n, uint32_t *value) {
+#ifdef DRAWFILTER_BYTE_AT_A_TIME
+    (void)instance;
+    (void)n;
+    (void)value;
+    return false;
+#else
+    if (const uint8_t *bytes = TakeDirect(instance, n)) {
+        uint32_t v = 0;
+        for (int32_t i = n - 1; i >= 0; --i) {
+            v = (v << 8) | bytes[i];
+        }
+        *value = v;
+        return true;
+    }
+    VwSaveData &save = instance->s.save;
+    if (instance->s.dataByteReader == &RunLengthByteReader && save.runCount >= n) {
+        save.runCount = static_cast<uint16_t>(save.runCount - n);
+        *value = save.runByte * (0x01010101u >> (8 * (4 - n)));
+        return true;
+    }
+    return false;
+#endif
+}
+
 // The reader the document's version byte chose at open.
-inline uint8_t DataByteReader(VwInstance *instance) { return instance->s.dataByteReader(instance); }
+inline uint8_t DataByteReader(VwInstance *instance) {
+    uint32_t byte;
+    if (TakeDirectNumber(instance, 1, &byte)) {
+        return static_cast<uint8_t>(byte);
+    }
+    return instance->s.dataByteReader(instance);
+}
 
 // Little-endian numbers of data bytes. The stream argument is the current call's
 // handle; the bytes come through the instance's reader.
-uint16_t ReadNumber16(VwInputStream *stream, VwInstance *instance);
-uint32_t ReadNumber32(VwInputStream *stream, VwInstance *instance);
-void ReadPoint(VwPoint *point, VwInputStream *stream, VwInstance *instance);
+uint16_t ReadNumber16ByteAtATime(VwInstance *instance);
+inline uint16_t ReadNumber16(VwInputStream *, VwInstance *instance) {
+    uint32_t value;
+    if (TakeDirectNumber(instance, 2, &value)) {
+        return static_cast<uint16_t>(value);
+    }
+    return ReadNumber16ByteAtATime(instance);
+}
 
-// Read and drop count data bytes.
+inline uint32_t ReadNumber32(VwInputStream *stream, VwInstance *instance) {
+    uint32_t value;
+    if (TakeDirectNumber(instance, 4, &value)) {
+        return value;
+    }
+    uint32_t low = ReadNumber16(stream, instance);
+    uint32_t high = ReadNumber16(stream, instance);
+    return low | (high << 16);
+}
+
+inline void ReadPoint(VwPoint *point, VwInputStream *stream, VwInstance *instance) {
+    uint32_t value;
+    if (TakeDirectNumber(instance, 4, &value)) {
+        point->x = static_cast<int16_t>(value & 0xFFFF);
+        point->y = static_cast<int16_t>(value >> 16);
+        return;
+    }
+    point->x = static_cast<int16_t>(ReadNumber16(stream, instance));
+    point->y = static_cast<int16_t>(ReadNumber16(stream, instance));
+}
+
+// Whole points, at most max, straight from the buffer; returns how many were taken,
+// 0 when not even one can be (the caller then reads one with ReadPoint).
+int32_t ReadPointsDirect(VwPoint *points, int32_t max, VwInstance *instance);
+
+// count data bytes into dest; nothing when count is 0 or less.
+void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance);
+
+// Read and drop count data bytes; nothing when count is 0 or less.
 void DropDataBytes(int32_t count, VwInstance *instance);

@@ -26,13 +26,9 @@ void EmitFont(VwInstance *instance) {
 void TextItemEmit(int32_t count, VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     std::memcpy(s.itemBuffer, &s.textString, sizeof s.textString);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t character = DataByteReader(instance);
-        if (kept < kTextRoom) {
-            s.itemBuffer[sizeof s.textString + static_cast<size_t>(kept++)] = character;
-        }
-    }
+    int32_t kept = count < 0 ? 0 : (count < kTextRoom ? count : kTextRoom);
+    ReadDataBytes(s.itemBuffer + sizeof s.textString, kept, instance);
+    DropDataBytes(count - kept, instance);
     EmitDrawItem(instance, VW_ITEM_TEXT, static_cast<uint16_t>(sizeof s.textString + kept),
                  s.itemBuffer);
 }

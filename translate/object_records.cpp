@@ -24,11 +24,35 @@ struct ObjectRead {
     int16_t height; // y2 - y1, wrapped
     bool penFlag;   // the pen item goes out at the end of the record
     bool levelOpened;
+    // While set, the fields come from these bytes, which the header or trailing group
+    // took in one piece.
+    const uint8_t *direct = nullptr;
 };
 
-int16_t Read16(ObjectRead &o) { return static_cast<int16_t>(ReadNumber16(o.stream, o.instance)); }
-void Drop16(ObjectRead &o) { ReadNumber16(o.stream, o.instance); }
-void Drop32(ObjectRead &o) { ReadNumber32(o.stream, o.instance); }
+uint8_t Byte(ObjectRead &o) {
+    return o.direct != nullptr ? *o.direct++ : DataByteReader(o.instance);
+}
+int16_t Read16(ObjectRead &o) {
+    if (o.direct != nullptr) {
+        o.direct += 2;
+        return static_cast<int16_t>(o.direct[-2] | (o.direct[-1] << 8));
+    }
+    return static_cast<int16_t>(ReadNumber16(o.stream, o.instance));
+}
+void Drop16(ObjectRead &o) {
+    if (o.direct != nullptr) {
+        o.direct += 2;
+    } else {
+        ReadNumber16(o.stream, o.instance);
+    }
+}
+void Drop32(ObjectRead &o) {
+    if (o.direct != nullptr) {
+        o.direct += 4;
+    } else {
+        ReadNumber32(o.stream, o.instance);
+    }
+}
 void Point(ObjectRead &o, int index) {
     ReadPoint(&o.instance->s.pointBuffer[index], o.stream, o.instance);
 }
@@ -397,9 +421,17 @@ const KindFamily &FamilyOf(int16_t kind) {
 // transform entry in slot 1.
 uint8_t HeaderRead(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
-    s.save.objectKind = static_cast<int8_t>(DataByteReader(o.instance));
+    // The header's bytes in one piece, from the buffer or decoded into a local: no
+    // item goes out while they are read.
+    uint8_t decoded[kHeaderBytes];
+    o.direct = TakeDirect(o.instance, kHeaderBytes);
+    if (o.direct == nullptr) {
+        ReadDataBytes(decoded, kHeaderBytes, o.instance);
+        o.direct = decoded;
+    }
+    s.save.objectKind = static_cast<int8_t>(Byte(o));
     o.kind = s.save.objectKind;
-    uint8_t styleByte = DataByteReader(o.instance);
+    uint8_t styleByte = Byte(o);
 
     s.objectOffset.x = Read16(o);
     s.objectOffset.y = Read16(o);
@@ -442,14 +474,15 @@ uint8_t HeaderRead(ObjectRead &o) {
         s.transformCount = 1;
     }
 
-    uint32_t red = DataByteReader(o.instance);
-    uint32_t green = DataByteReader(o.instance);
-    uint32_t blue = DataByteReader(o.instance);
+    uint32_t red = Byte(o);
+    uint32_t green = Byte(o);
+    uint32_t blue = Byte(o);
     s.currentPen.colour = red | (green << 8) | (blue << 16);
-    DataByteReader(o.instance);
+    Byte(o);
     Drop16(o);
     Drop32(o);
     Drop32(o);
+    o.direct = nullptr;
     s.bodyConsumed = kHeaderBytes;
     return styleByte;
 }
@@ -457,16 +490,23 @@ uint8_t HeaderRead(ObjectRead &o) {
 // Trailing group A: the pen width and the rotation about a shifted centre.
 void TrailingGroupRead(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
-    DataByteReader(o.instance);
+    uint8_t decoded[kTrailingAEnd - kSectionEnd]; // as for the header
+    o.direct = TakeDirect(o.instance, kTrailingAEnd - kSectionEnd);
+    if (o.direct == nullptr) {
+        ReadDataBytes(decoded, kTrailingAEnd - kSectionEnd, o.instance);
+        o.direct = decoded;
+    }
+    Byte(o);
     Drop32(o);
-    uint16_t penWidth = ReadNumber16(o.stream, o.instance);
+    uint16_t penWidth = static_cast<uint16_t>(Read16(o));
     s.currentPen.widthX = penWidth;
     s.currentPen.widthY = penWidth;
-    DataByteReader(o.instance);
-    DataByteReader(o.instance);
+    Byte(o);
+    Byte(o);
     o.penFlag = true;
     int16_t rotateX = Read16(o);
     int16_t rotateY = Read16(o);
+    o.direct = nullptr;
     if (rotateX == 0 && rotateY == 0 && s.objectAngle == 0) {
         if (s.transformCount != 0) {
             s.transformEntries[0] = s.transformEntries[1];

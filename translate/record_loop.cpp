@@ -107,9 +107,9 @@ StepEnd RecordStep(VwInputStream *stream, VwInstance *instance) {
     }
     // Lengths and consumed counts are 32-bit, so a length of 32,768 or more is
     // skipped whole rather than read as negative.
-    while (s.bodyConsumed < frame.length) {
-        DataByteReader(instance);
-        ++s.bodyConsumed;
+    if (s.bodyConsumed < frame.length) {
+        DropDataBytes(frame.length - s.bodyConsumed, instance);
+        s.bodyConsumed = frame.length;
     }
     if (call.objectComplete) {
         if (s.transformCount != 0) {
@@ -131,7 +131,10 @@ extern "C" VW_API int16_t VW_CDECL VwStreamRead(VwInputStream *stream, VwInstanc
     VwInstanceOwn &s = instance->s;
     s.stream = stream;
     int16_t stopFlag = 0;
-    if (s.save.pendingPoints != 0) {
+    // Lists are at most 16,383 points and always read whole, so only a forged saved
+    // state holds a negative count here. It reads as no list: finishing one would read
+    // nothing and leave it negative, and every later call would stop there again.
+    if (s.save.pendingPoints > 0) {
         // A point list left unfinished by the previous call: finish it and its object.
         // A 0x30c request made here is cleared by the next record step.
         PointListRead(1, stream, instance);

@@ -1,0 +1,208 @@
+// drawings.cpp: the benchmark drawings, authored with the drawing encoder.
+#include "drawings.h"
+
+#include "drawing_encoder.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace benchdraw {
+
+namespace {
+
+using drawenc::Point;
+
+// A small deterministic generator, so that every run authors the same bytes.
+struct Lcg {
+    uint32_t state = 0x2545F491u;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int16_t Coord(int range) { return static_cast<int16_t>(Next() % static_cast<uint32_t>(range)); }
+};
+
+struct Builder {
+    drawenc::Drawing drawing;
+    Authored out;
+    Lcg lcg;
+
+    explicit Builder(bool runLength) : drawing(drawenc::Begin(runLength ? 2 : 1)) {
+        out.decodedBytes = drawing.bytes.size();
+    }
+
+    void Add(uint8_t type, const std::vector<uint8_t> &body) {
+        drawenc::Record(drawing, type, body);
+        out.decodedBytes += (body.size() < 255 ? 2 : 4) + body.size();
+        ++out.records;
+    }
+
+    Point Pt() { return {lcg.Coord(4000), lcg.Coord(5000)}; }
+    drawenc::FillData Fill() {
+        const uint32_t r = lcg.Next();
+        return {static_cast<uint8_t>(r & 0xC3), static_cast<uint8_t>(r >> 4),
+                static_cast<uint8_t>(r >> 10), static_cast<uint8_t>(r >> 16), 0};
+    }
+    drawenc::ObjectHeader Header(int8_t kind) {
+        drawenc::ObjectHeader h;
+        h.kind = kind;
+        h.style = static_cast<uint8_t>(lcg.Next() & 7);
+        h.x1 = lcg.Coord(3000);
+        h.y1 = lcg.Coord(4000);
+        h.x2 = static_cast<int16_t>(h.x1 + lcg.Coord(800));
+        h.y2 = static_cast<int16_t>(h.y1 + lcg.Coord(800));
+        h.r = static_cast<uint8_t>(lcg.Next());
+        h.g = static_cast<uint8_t>(lcg.Next());
+        h.b = static_cast<uint8_t>(lcg.Next());
+        return h;
+    }
+    void Object(const drawenc::ObjectHeader &header, const std::vector<uint8_t> &section,
+                bool trailing = true) {
+        std::optional<drawenc::TrailingA> a;
+        if (trailing) {
+            a = drawenc::TrailingA{static_cast<int16_t>(1 + lcg.Coord(20)), 0, 0};
+        }
+        Add(drawenc::RecObject, drawenc::Object(header, section, a));
+    }
+
+    void Prologue() {
+        Add(drawenc::RecBackgroundColour, drawenc::BackgroundColour(250, 250, 240));
+        Add(drawenc::RecExtent, drawenc::Extent(0, 0, 4000, 5000));
+        Add(drawenc::RecObjectVersion, drawenc::ObjectVersion(5));
+        for (uint8_t id = 1; id <= 4; ++id) {
+            drawenc::FontDesc font;
+            font.height = static_cast<int16_t>(80 + 20 * id);
+            font.weight = 400;
+            font.faceName = drawenc::PaddedFaceName(id % 2 == 0 ? "Serif Book" : "Sans");
+            Add(drawenc::RecFontEntry, drawenc::FontEntry(id, font));
+        }
+    }
+
+    void Shape() {
+        switch (lcg.Next() % 6) {
+        case 0:
+            Object(Header(3), drawenc::TwoPointSection(Fill(), Pt(), Pt(), int16_t{40}));
+            break;
+        case 1:
+            Object(Header(0), drawenc::FourPointSection(Fill(), Pt(), Pt(), Pt(), Pt()));
+            break;
+        case 2:
+            Object(Header(6), drawenc::LineSection(Pt(), Pt()), false);
+            break;
+        case 3:
+            Object(Header(15), drawenc::ThreePointSection(Fill(), Pt(), Pt(), Pt()));
+            break;
+        case 4:
+            Object(Header(11), drawenc::TwoPointSection(Fill(), Pt(), Pt(), int16_t{60}));
+            break;
+        default:
+            Object(Header(10), drawenc::TwoPointSection(Fill(), Pt(), Pt(), int16_t{0}), false);
+            break;
+        }
+    }
+
+    void Polygon() {
+        const size_t count = 2000 + lcg.Next() % 6000;
+        std::vector<Point> points(count);
+        Point at = Pt();
+        for (Point &p : points) {
+            at.x = static_cast<int16_t>(at.x + lcg.Coord(41) - 20);
+            at.y = static_cast<int16_t>(at.y + lcg.Coord(41) - 20);
+            p = at;
+        }
+        Object(Header(lcg.Next() % 2 == 0 ? 1 : 8), drawenc::PolySection(Fill(), 0));
+        Add(drawenc::RecPointData, drawenc::PointData(points));
+    }
+
+    std::string Words(size_t length) {
+        static constexpr std::string_view kText =
+            "Every drawing of the archive is indexed by its text: the titles, the labels of the "
+            "parts and the notes beside them, set in a few fonts at a few sizes. ";
+        std::string s;
+        size_t at = lcg.Next() % kText.size();
+        while (s.size() < length) {
+            s += kText[at];
+            at = (at + 1) % kText.size();
+        }
+        return s;
+    }
+
+    void TextBlock() {
+        if (lcg.Next() % 4 == 0) {
+            const std::string chars = Words(20 + lcg.Next() % 60);
+            Object(Header(5),
+                   drawenc::TextStringSection(static_cast<uint8_t>(1 + lcg.Next() % 4),
+                                              static_cast<int16_t>(chars.size()), 120, 0,
+                                              lcg.Coord(3000), lcg.Coord(4000), 0),
+                   false);
+            Add(drawenc::RecTextString, drawenc::TextString(chars));
+            return;
+        }
+        const int lines = 2 + static_cast<int>(lcg.Next() % 5);
+        Object(Header(25), drawenc::TextBlockSection(lcg.Coord(3000), lcg.Coord(4000), true));
+        Add(drawenc::RecTextHeader, drawenc::TextHeader(0, static_cast<uint8_t>(1 + lcg.Next() % 4),
+                                                        0, 100, static_cast<int16_t>(lines)));
+        for (int i = 0; i < lines; ++i) {
+            std::vector<drawenc::SubRecord> subs;
+            if (i == 0) {
+                subs.push_back(drawenc::SubFont(static_cast<uint8_t>(1 + lcg.Next() % 4), 1, 110));
+            }
+            subs.push_back(drawenc::SubString(0, 0, Words(30 + lcg.Next() % 90)));
+            Add(drawenc::RecTextLine, drawenc::TextLine(subs));
+        }
+    }
+
+    void GroupNest() {
+        constexpr int kDepth = 16;
+        static constexpr std::array<int8_t, 3> kKinds = {20, 28, 17};
+        for (int level = 0; level < kDepth; ++level) {
+            Object(Header(kKinds[static_cast<size_t>(level) % kKinds.size()]),
+                   drawenc::GroupSection(Fill(), 1), level % 2 == 0);
+        }
+        Object(Header(3), drawenc::TwoPointSection(Fill(), Pt(), Pt(), int16_t{40}));
+    }
+};
+
+} // namespace
+
+std::string_view NameOf(Family family) {
+    switch (family) {
+    case Family::Shapes:
+        return "shapes";
+    case Family::Points:
+        return "points";
+    case Family::Text:
+        return "text";
+    case Family::Groups:
+        return "groups";
+    }
+    return "?";
+}
+
+Authored Author(Family family, bool runLength, size_t decodedBytes) {
+    Builder b(runLength);
+    b.drawing.bytes.reserve(decodedBytes + decodedBytes / 8);
+    b.Prologue();
+    while (b.out.decodedBytes < decodedBytes) {
+        switch (family) {
+        case Family::Shapes:
+            b.Shape();
+            break;
+        case Family::Points:
+            b.Polygon();
+            break;
+        case Family::Text:
+            b.TextBlock();
+            break;
+        case Family::Groups:
+            b.GroupNest();
+            break;
+        }
+    }
+    b.Add(drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
+    b.out.bytes = std::move(b.drawing.bytes);
+    return std::move(b.out);
+}
+
+} // namespace benchdraw

@@ -1,0 +1,421 @@
+// filter_bench.cpp: the filter's speed against the cost of reading (and decoding) the same
+// bytes, its memory and its allocations. Run by scripts/bench.sh.
+//
+// Every figure is for one whole translation of one drawing held in memory: the filter is
+// given a host file object over the bytes and a host whose routines only count the items and
+// add up their payload sizes. Beside it, in the same run, the floors:
+//   read floor:   the same bytes fetched through the same host file object in 512-byte
+//                 refills and summed one byte at a time (a decrement, a comparison and a
+//                 fetch per byte, as the filter's stream reads them);
+//   decode floor: the same record bodies run-length decoded, one data byte at a time, into a
+//                 sum, with the records framed as the filter frames them.
+// A plain drawing is measured against the read floor, a run-length one against the decode
+// floor; the table at the end gives filter time / floor time.
+#include "drawings.h"
+
+#include <drawfilter/drawfilter.h>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ---- The filter's allocations: calloc and free are wrapped at link time ----------------------
+
+namespace {
+struct AllocationCounter {
+    bool armed = false;
+    int64_t allocations = 0;
+    int64_t live = 0;
+    int64_t peak = 0;
+};
+AllocationCounter gCounter;
+} // namespace
+
+extern "C" void *__real_calloc(size_t count, size_t size);
+extern "C" void __real_free(void *memory);
+
+extern "C" void *__wrap_calloc(size_t count, size_t size) {
+    void *memory = __real_calloc(count, size);
+    if (gCounter.armed && memory != nullptr) {
+        ++gCounter.allocations;
+        gCounter.live += static_cast<int64_t>(malloc_usable_size(memory));
+        gCounter.peak = std::max(gCounter.peak, gCounter.live);
+    }
+    return memory;
+}
+
+extern "C" void __wrap_free(void *memory) {
+    if (gCounter.armed && memory != nullptr) {
+        gCounter.live -= static_cast<int64_t>(malloc_usable_size(memory));
+    }
+    __real_free(memory);
+}
+
+namespace {
+
+// ---- The host: a file object over memory and routines that count --------------------------
+
+struct BenchFile {
+    VwHostFile row{};
+    const uint8_t *data;
+    uint32_t size;
+    uint32_t position = 0;
+
+    explicit BenchFile(const std::vector<uint8_t> &bytes)
+        : data(bytes.data()), size(static_cast<uint32_t>(bytes.size())) {
+        row.read = &Read;
+        row.seek = &Seek;
+        row.tell = &Tell;
+    }
+    static BenchFile *Self(VwHostFile *file) { return reinterpret_cast<BenchFile *>(file); }
+    static int32_t VW_CDECL Read(VwHostFile *file, void *dest, uint32_t count,
+                                 uint32_t *delivered) {
+        BenchFile *f = Self(file);
+        uint32_t n = f->position < f->size ? std::min(count, f->size - f->position) : 0;
+        std::memcpy(dest, f->data + f->position, n);
+        f->position += n;
+        *delivered = n;
+        return 0;
+    }
+    static int32_t VW_CDECL Seek(VwHostFile *file, uint16_t whence, int32_t offset) {
+        BenchFile *f = Self(file);
+        f->position = static_cast<uint32_t>(offset) + (whence == 2 ? f->size : 0);
+        return 0;
+    }
+    static int32_t VW_CDECL Tell(VwHostFile *file, uint32_t *position) {
+        *position = Self(file)->position;
+        return 0;
+    }
+};
+
+struct Counts {
+    uint64_t items = 0;
+    uint64_t payloadBytes = 0;
+    uint64_t breaks = 0;
+};
+Counts gCounts;
+
+int16_t VW_CDECL CountBreak(uint16_t kind, uint32_t, uint32_t, uint32_t) {
+    ++gCounts.breaks;
+    return kind == SoBreakDrawingEnd ? 1 : 0;
+}
+void VW_CDECL CountSection(uint16_t, uint32_t, uint32_t) { ++gCounts.items; }
+void VW_CDECL CountHeader(const void *, uint32_t, uint32_t) { ++gCounts.items; }
+void VW_CDECL CountItem(uint16_t, uint16_t size, const void *, uint32_t, uint32_t) {
+    ++gCounts.items;
+    gCounts.payloadBytes += size;
+}
+
+// Allocations made between the end of VwStreamOpen and the end of the last VwStreamRead.
+int64_t gAllocationsWhileReading = 0;
+
+// One whole translation, as a host that reads a drawing to its end in one call does it.
+void Translate(const std::vector<uint8_t> &bytes) {
+    BenchFile file(bytes);
+    VwInstance *instance = VwAllocProc();
+    VwInputStream *stream = nullptr;
+    VwLocalUp(&file.row, &stream, instance);
+    VwSetSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&CountBreak), instance);
+    VwSetSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(&CountSection), instance);
+    VwSetSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&CountHeader), instance);
+    VwSetSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
+    VwSetSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
+    VwSetUser(0, 0, instance);
+    VwOpenInfo info{};
+    if (VwStreamOpen(stream, VW_FILE_TYPE_ID, nullptr, &info, instance) == 0) {
+        const int64_t before = gCounter.allocations;
+        VwStreamSection(stream, instance);
+        const uint64_t ends = gCounts.breaks;
+        VwStreamRead(stream, instance);
+        if (gCounts.breaks == ends) {
+            std::fprintf(stderr, "the drawing did not end\n");
+            std::abort();
+        }
+        gAllocationsWhileReading += gCounter.allocations - before;
+    }
+    VwHostFile *back = nullptr;
+    VwLocalDown(stream, &back);
+    VwFreeProc(instance);
+}
+
+// ---- The floors -----------------------------------------------------------------------------
+
+// The same reader the stream is: 512-byte refills through the host file object, then one byte
+// at a time.
+struct FloorReader {
+    BenchFile &file;
+    uint8_t buffer[512];
+    const uint8_t *cursor = buffer;
+    int32_t left = 0;
+
+    explicit FloorReader(BenchFile &f) : file(f) {}
+    int32_t Refill() {
+        uint32_t n = 0;
+        file.row.read(&file.row, buffer, sizeof buffer, &n);
+        if (n == 0) {
+            left = 0;
+            return -1;
+        }
+        left = static_cast<int32_t>(n) - 1;
+        cursor = buffer + 1;
+        return buffer[0];
+    }
+    int32_t Byte() {
+        if (--left >= 0) {
+            return *cursor++;
+        }
+        return Refill();
+    }
+};
+
+uint64_t ReadFloor(const std::vector<uint8_t> &bytes) {
+    BenchFile file(bytes);
+    FloorReader reader(file);
+    uint64_t sum = 0;
+    for (int32_t b; (b = reader.Byte()) >= 0;) {
+        sum += static_cast<uint64_t>(b);
+    }
+    return sum;
+}
+
+uint64_t DecodeFloor(const std::vector<uint8_t> &bytes) {
+    BenchFile file(bytes);
+    FloorReader reader(file);
+    uint64_t sum = 0;
+    uint32_t runCount = 0;
+    uint32_t runByte = 0;
+    for (int i = 0; i < 9; ++i) {
+        reader.Byte();
+    }
+    for (;;) {
+        int32_t length = reader.Byte();
+        if (length == 255) {
+            int32_t low = reader.Byte();
+            length = low | (reader.Byte() << 8);
+        }
+        if (reader.Byte() < 0 || length < 0) {
+            return sum;
+        }
+        for (int32_t i = 0; i < length; ++i) {
+            if (runCount != 0) {
+                --runCount;
+            } else {
+                runByte = static_cast<uint8_t>(reader.Byte());
+                if (runByte == 0xFF) {
+                    runCount = static_cast<uint16_t>(reader.Byte() - 1);
+                    runByte = static_cast<uint8_t>(reader.Byte());
+                }
+            }
+            sum += runByte;
+        }
+    }
+}
+
+// ---- The drawings ---------------------------------------------------------------------------
+
+constexpr size_t kMB = 1000 * 1000;
+constexpr size_t kFamilySize = 32 * kMB;
+
+struct Case {
+    std::string name;
+    benchdraw::Authored drawing;
+    bool runLength;
+};
+
+std::vector<std::unique_ptr<Case>> &Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+const Case &AddCase(std::string name, benchdraw::Family family, bool runLength, size_t size) {
+    auto c = std::make_unique<Case>(
+        Case{std::move(name), benchdraw::Author(family, runLength, size), runLength});
+    Cases().push_back(std::move(c));
+    return *Cases().back();
+}
+
+void SetRates(benchmark::State &state, const Case &c) {
+    const auto iterations = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(c.drawing.decodedBytes) * state.iterations());
+    state.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(c.drawing.records) * iterations, benchmark::Counter::kIsRate);
+    state.counters["fileMB"] = static_cast<double>(c.drawing.bytes.size()) / kMB;
+}
+
+void FilterBench(benchmark::State &state, const Case *c) {
+    gCounts = {};
+    for (auto _ : state) {
+        Translate(c->drawing.bytes);
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["items"] = static_cast<double>(gCounts.items) / iterations;
+    state.counters["payloadMB"] = static_cast<double>(gCounts.payloadBytes) / iterations / kMB;
+    SetRates(state, *c);
+}
+
+void ReadFloorBench(benchmark::State &state, const Case *c) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadFloor(c->drawing.bytes));
+    }
+    SetRates(state, *c);
+}
+
+void DecodeFloorBench(benchmark::State &state, const Case *c) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeFloor(c->drawing.bytes));
+    }
+    SetRates(state, *c);
+}
+
+// ---- Memory: a whole translation of a small and of a large drawing ---------------------------
+
+struct MemoryFigure {
+    std::string name;
+    size_t fileBytes;
+    int64_t allocations;
+    int64_t peakBytes;
+    int64_t allocationsWhileReading;
+};
+
+MemoryFigure MeasureMemory(const Case &c) {
+    gCounter = {};
+    gAllocationsWhileReading = 0;
+    gCounter.armed = true;
+    Translate(c.drawing.bytes);
+    gCounter.armed = false;
+    return {c.name, c.drawing.bytes.size(), gCounter.allocations, gCounter.peak,
+            gAllocationsWhileReading};
+}
+
+// ---- Collecting the runs for the ratio table --------------------------------------------------
+
+class TableReporter : public benchmark::ConsoleReporter {
+  public:
+    TableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+    // The best time per iteration of every benchmark, in seconds.
+    std::map<std::string, double> best;
+
+    void ReportRuns(const std::vector<Run> &reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run &run : reports) {
+            // Single runs, or the median of repetitions when only aggregates are reported.
+            const bool single = run.run_type == Run::RT_Iteration;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || run.iterations == 0 || !(single || median)) {
+                continue;
+            }
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string name = run.run_name.function_name;
+            auto it = best.find(name);
+            if (it == best.end() || seconds < it->second) {
+                best[name] = seconds;
+            }
+        }
+    }
+};
+
+double MBps(const Case &c, double seconds) {
+    return static_cast<double>(c.drawing.decodedBytes) / kMB / seconds;
+}
+
+void PrintTable(const TableReporter &reporter, const std::vector<const Case *> &families,
+                const std::vector<const Case *> &scaling, const std::vector<MemoryFigure> &memory) {
+    auto time = [&](const std::string &name) {
+        auto it = reporter.best.find(name);
+        return it == reporter.best.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%-16s %10s %12s %12s %12s %8s\n", "drawing", "decodedMB", "filter MB/s",
+                "records/s", "floor MB/s", "ratio");
+    for (const Case *c : families) {
+        const double filter = time("filter/" + c->name);
+        const double floor = time((c->runLength ? "decode_floor/" : "read_floor/") + c->name);
+        if (filter <= 0 || floor <= 0) {
+            continue;
+        }
+        std::printf("%-16s %10.1f %12.1f %12.3g %12.1f %7.2fx\n", c->name.c_str(),
+                    static_cast<double>(c->drawing.decodedBytes) / kMB, MBps(*c, filter),
+                    static_cast<double>(c->drawing.records) / filter, MBps(*c, floor),
+                    filter / floor);
+    }
+    std::printf("(floor: read floor for plain drawings, decode floor for run-length ones)\n");
+
+    std::printf("\n%-16s %10s %12s %14s\n", "scaling", "decodedMB", "seconds", "seconds per MB");
+    for (const Case *c : scaling) {
+        const double filter = time("filter/" + c->name);
+        if (filter <= 0) {
+            continue;
+        }
+        const double mb = static_cast<double>(c->drawing.decodedBytes) / kMB;
+        std::printf("%-16s %10.1f %12.4f %14.6f\n", c->name.c_str(), mb, filter, filter / mb);
+    }
+
+    std::printf("\n%-16s %10s %12s %12s %18s\n", "memory", "fileMB", "allocations", "peak bytes",
+                "allocs while read");
+    for (const MemoryFigure &m : memory) {
+        std::printf("%-16s %10.1f %12" PRId64 " %12" PRId64 " %18" PRId64 "\n", m.name.c_str(),
+                    static_cast<double>(m.fileBytes) / kMB, m.allocations, m.peakBytes,
+                    m.allocationsWhileReading);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    using benchdraw::Family;
+    std::vector<const Case *> families;
+    for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
+        for (bool runLength : {false, true}) {
+            std::string name =
+                std::string(benchdraw::NameOf(family)) + (runLength ? "/rle" : "/plain");
+            families.push_back(&AddCase(name, family, runLength, kFamilySize));
+        }
+    }
+    std::vector<const Case *> scaling;
+    for (size_t mb : {1, 10, 100}) {
+        scaling.push_back(
+            &AddCase("scale/" + std::to_string(mb) + "MB", Family::Shapes, false, mb * kMB));
+    }
+
+    for (const Case *c : families) {
+        benchmark::RegisterBenchmark(("filter/" + c->name).c_str(), FilterBench, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("read_floor/" + c->name).c_str(), ReadFloorBench, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        if (c->runLength) {
+            benchmark::RegisterBenchmark(("decode_floor/" + c->name).c_str(), DecodeFloorBench, c)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const Case *c : scaling) {
+        benchmark::RegisterBenchmark(("filter/" + c->name).c_str(), FilterBench, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+
+    std::vector<MemoryFigure> memory = {MeasureMemory(*scaling[0]), MeasureMemory(*scaling[2])};
+
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter, families, scaling, memory);
+    benchmark::Shutdown();
+    return 0;
+}

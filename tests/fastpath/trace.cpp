@@ -1,0 +1,256 @@
+// trace.cpp: the tracing host and the drawings traced.
+#include "trace.h"
+
+#include "drawing_encoder.h"
+#include "drawings.h"
+#include "host_file.h"
+#include "lines.h"
+
+#include <drawfilter/drawfilter.h>
+
+#include <cstdio>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The host of the current trace; the routines are plain functions.
+struct Tracer {
+    VwInputStream *stream = nullptr;
+    std::string out;
+    int objectBreaks = 0;
+    int sliceEvery = 0;
+    bool ended = false;
+
+    void Line(const std::string &text) {
+        uint32_t tell = 0;
+        VwStreamTell(stream, &tell);
+        out += text + " @" + std::to_string(tell) + "\n";
+    }
+};
+Tracer *gTracer = nullptr;
+
+std::string Payload(uint16_t size, const void *payload) {
+    if (payload == nullptr) {
+        return "null";
+    }
+    auto *bytes = static_cast<const uint8_t *>(payload);
+    return Hex(Bytes(bytes, bytes + size));
+}
+
+int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t info, uint32_t, uint32_t) {
+    gTracer->Line("break " + std::to_string(kind) + " " + std::to_string(info));
+    if (kind == SoBreakDrawingEnd) {
+        gTracer->ended = true;
+        return 1;
+    }
+    ++gTracer->objectBreaks;
+    return gTracer->sliceEvery != 0 && gTracer->objectBreaks % gTracer->sliceEvery == 0 ? 1 : 0;
+}
+void VW_CDECL OnSection(uint16_t kind, uint32_t, uint32_t) {
+    gTracer->Line("section " + std::to_string(kind));
+}
+void VW_CDECL OnHeader(const void *header, uint32_t, uint32_t) {
+    gTracer->Line("header " + Payload(sizeof(VwDrawingHeader), header));
+}
+void VW_CDECL OnDraw(uint16_t code, uint16_t size, const void *payload, uint32_t, uint32_t) {
+    gTracer->Line("draw " + CodeText(code) + " " + std::to_string(size) + " " +
+                  Payload(size, payload));
+}
+void VW_CDECL OnState(uint16_t code, uint16_t size, const void *payload, uint32_t, uint32_t) {
+    gTracer->Line("state " + CodeText(code) + " " + std::to_string(size) + " " +
+                  Payload(size, payload));
+}
+
+// Reads until the drawing ends, at most maxCalls calls; one line per call.
+void ReadOn(Tracer &t, VwInstance *instance, int maxCalls) {
+    t.ended = false;
+    for (int call = 0; call < maxCalls && !t.ended; ++call) {
+        VwStreamRead(t.stream, instance);
+        Bytes saved(VW_SAVE_DATA_SIZE);
+        VwGetData(saved.data(), instance);
+        t.Line("read -> saved " + Hex(saved));
+    }
+}
+
+// ---- The drawings ----
+
+drawenc::Drawing Start(bool runLength) {
+    drawenc::Drawing d = drawenc::Begin(runLength ? 2 : 1);
+    drawenc::Record(d, drawenc::RecObjectVersion, drawenc::ObjectVersion(5));
+    return d;
+}
+
+Bytes Cut(const Bytes &bytes, size_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
+
+// Bodies whose stored form is full of escapes and runs: negative coordinates (0xFF bytes),
+// repeated bytes, long skipped records; laid out behind `pad` bytes so that the escapes fall
+// at every place of the 512-byte buffer.
+Bytes EscapeHeavy(bool runLength, size_t pad) {
+    drawenc::Drawing d = Start(runLength);
+    drawenc::Record(d, 100, Bytes(pad, 0x11));
+    std::vector<drawenc::Point> points;
+    for (int i = 0; i < 700; ++i) {
+        const auto v = static_cast<int16_t>(i % 7 == 0 ? -1 : (i % 5 == 0 ? 0 : -i));
+        points.push_back({v, static_cast<int16_t>(i % 3 == 0 ? -256 : i)});
+    }
+    for (int round = 0; round < 3; ++round) {
+        drawenc::ObjectHeader poly;
+        poly.kind = round == 1 ? 2 : 1; // kind 2: the points are read and dropped
+        poly.shiftX = -1;
+        poly.x1 = -1;
+        drawenc::Record(d, drawenc::RecObject,
+                        drawenc::Object(poly, drawenc::PolySection({0xC3, 0xFF, 0xFF, 0xFF, 0}, 0),
+                                        drawenc::TrailingA{-1, -1, 0}, true, true));
+        drawenc::Record(d, drawenc::RecPointData, drawenc::PointData(points));
+        Bytes skipped;
+        for (int i = 0; i < 1500 + round * 20000; ++i) {
+            skipped.push_back(i % 11 < 4 ? 0xFF : static_cast<uint8_t>(i % 11 < 8 ? 0x20 : i));
+        }
+        drawenc::Record(d, static_cast<uint8_t>(100 + round), skipped);
+        drawenc::Record(d, 4, Bytes(300 + static_cast<size_t>(round), 0xFF));
+        drawenc::ObjectHeader text;
+        text.kind = 5;
+        const std::string chars = std::string(200, 'x') + std::string(400, '\xFF') + "end";
+        drawenc::Record(
+            d, drawenc::RecObject,
+            drawenc::Object(
+                text,
+                drawenc::TextStringSection(1, static_cast<int16_t>(chars.size()), 90, 0, -1, -1, 5),
+                drawenc::TrailingA{2, 0, 0}));
+        drawenc::Record(d, drawenc::RecTextString, drawenc::TextString(chars));
+        drawenc::Record(d, drawenc::RecTextLine,
+                        drawenc::TextLine({drawenc::SubString(-1, -1, std::string(90, '\xFF')),
+                                           drawenc::SubString(0, 0, -3, "abc"),
+                                           drawenc::SubRaw(9, 200, Bytes(200, 0xFF))}));
+        drawenc::Record(d, drawenc::RecFaceName, Bytes(40, 0xFF));
+    }
+    drawenc::Record(d, drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
+    return d.bytes;
+}
+
+// Runs that the stored form carries across record boundaries, and a count-0 run of 65,536
+// copies that later bodies are read from.
+Bytes RunsAcrossRecords() {
+    drawenc::Drawing d = Start(true);
+    drawenc::RecordStored(d, 100, 10, Bytes{0xFF, 0x20, 0x41}); // 32 copies for 10 bytes
+    drawenc::Record(d, drawenc::RecPointData, Bytes(16, 0x41)); // read from the run
+    drawenc::RecordStored(d, 101, 3, Bytes{0xFF, 0x00, 0x07});  // 65,536 copies
+    for (int i = 0; i < 40; ++i) {
+        drawenc::RecordStored(d, static_cast<uint8_t>(100 + i % 3), 1500, Bytes{});
+    }
+    drawenc::RecordStored(d, 100, 6000, Bytes{});
+    drawenc::Record(d, drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
+    return d.bytes;
+}
+
+} // namespace
+
+const char *FilterBuild() {
+#ifdef DRAWFILTER_BYTE_AT_A_TIME
+    return "byte-at-a-time";
+#else
+    return "fast";
+#endif
+}
+
+std::vector<TraceCase> TraceCases() {
+    using benchdraw::Family;
+    using Make = std::function<Bytes()>;
+    std::vector<TraceCase> cases;
+    auto add = [&](std::string name, Make bytes) -> TraceCase & {
+        cases.push_back({std::move(name), std::move(bytes)});
+        return cases.back();
+    };
+    for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
+        for (bool runLength : {false, true}) {
+            const std::string name =
+                std::string(benchdraw::NameOf(family)) + (runLength ? "_rle" : "_plain");
+            const Make whole = [=] { return benchdraw::Author(family, runLength, 60000).bytes; };
+            add(name, whole);
+            add(name + "_sliced", whole).sliceEvery = 1;
+            add(name + "_saved", whole).saveAndReturn = true;
+            // The data ends inside a body, at a place of the buffer that differs per cut.
+            for (int part : {3, 5, 9}) {
+                add(name + "_cut" + std::to_string(part), [=] {
+                    const Bytes bytes = whole();
+                    return Cut(bytes, bytes.size() * static_cast<size_t>(part - 1) /
+                                          static_cast<size_t>(part));
+                }).sliceEvery = 7;
+            }
+            add(name + "_readfails", whole).failReadAt = 9;
+            TraceCase &fromThen = add(name + "_readsfail", whole);
+            fromThen.failReadAt = 30;
+            fromThen.failReadsFromThen = true;
+            fromThen.failedReadDelivers = 100;
+            add(name + "_overreport", whole).overReportAt = 12;
+        }
+    }
+    for (bool runLength : {false, true}) {
+        for (size_t pad : {0, 1, 2, 3, 255}) {
+            const std::string name =
+                std::string(runLength ? "escapes_rle_pad" : "escapes_plain_pad") +
+                std::to_string(pad);
+            const Make whole = [=] { return EscapeHeavy(runLength, pad); };
+            add(name, whole).sliceEvery = 2;
+            add(name + "_saved", whole).saveAndReturn = true;
+            add(name + "_cut", [=] {
+                const Bytes bytes = whole();
+                return Cut(bytes, bytes.size() - 30000 - pad * 7);
+            });
+            TraceCase &fails = add(name + "_readsfail", whole);
+            fails.failReadAt = 20 + static_cast<int>(pad);
+            fails.failReadsFromThen = true;
+        }
+    }
+    add("runs_across_records", RunsAcrossRecords);
+    add("runs_across_records_saved", RunsAcrossRecords).saveAndReturn = true;
+    add("empty", [] { return Bytes{}; });
+    add("two_bytes", [] { return Bytes{0x01, 0xFF}; });
+    add("header_only", [] { return Bytes{0x01, 0xFF, 0x02, 0, 0, 0, 0, 0, 0}; });
+    return cases;
+}
+
+std::string Trace(const TraceCase &c) {
+    MemoryHostFile file(c.bytes());
+    file.failReadAt = c.failReadAt;
+    file.failReadsFromThen = c.failReadsFromThen;
+    file.failedReadDelivers = c.failedReadDelivers;
+    file.overReportAt = c.overReportAt;
+
+    Tracer tracer;
+    tracer.sliceEvery = c.sliceEvery;
+    gTracer = &tracer;
+    VwInstance *instance = VwAllocProc();
+    VwLocalUp(file.host(), &tracer.stream, instance);
+    VwSetSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&OnBreak), instance);
+    VwSetSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(&OnSection), instance);
+    VwSetSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&OnHeader), instance);
+    VwSetSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&OnDraw), instance);
+    VwSetSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&OnState), instance);
+    VwSetUser(1, 2, instance);
+
+    VwOpenInfo info{};
+    const int16_t opened = VwStreamOpen(tracer.stream, VW_FILE_TYPE_ID, nullptr, &info, instance);
+    tracer.Line("open " + std::to_string(opened));
+    if (opened == 0) {
+        VwStreamSection(tracer.stream, instance);
+        constexpr int kMaxCalls = 100000;
+        if (c.saveAndReturn) {
+            ReadOn(tracer, instance, 3);
+            uint32_t position = 0;
+            VwStreamTell(tracer.stream, &position);
+            Bytes saved(VW_SAVE_DATA_SIZE);
+            VwGetData(saved.data(), instance);
+            ReadOn(tracer, instance, kMaxCalls);
+            VwSetData(saved.data(), instance);
+            tracer.Line("seek " + std::to_string(VwStreamSeek(tracer.stream, &position)));
+        }
+        ReadOn(tracer, instance, kMaxCalls);
+    }
+    VwHostFile *back = nullptr;
+    VwLocalDown(tracer.stream, &back);
+    VwFreeProc(instance);
+    gTracer = nullptr;
+    return tracer.out + "host file calls\n" + file.CallLog();
+}
