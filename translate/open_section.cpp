@@ -97,32 +97,6 @@ void HeaderScan(VwInputStream *stream, VwInstance *instance) {
 
 } // namespace
 
-bool RecordFrameRead(VwInputStream *stream, RecordFrame *frame) {
-    int16_t length = StreamReadByte(stream);
-    if (length == endOfData) {
-        return false;
-    }
-    if (length == 255) {
-        // The escape: a 16-bit length follows, low byte first.
-        int16_t low = StreamReadByte(stream);
-        if (low == endOfData) {
-            return false;
-        }
-        int16_t high = StreamReadByte(stream);
-        if (high == endOfData) {
-            return false;
-        }
-        length = static_cast<int16_t>(low | (high << 8));
-    }
-    int16_t type = StreamReadByte(stream);
-    if (type == endOfData) {
-        return false;
-    }
-    frame->length = static_cast<uint16_t>(length);
-    frame->type = static_cast<uint8_t>(type);
-    return true;
-}
-
 extern "C" VW_API int16_t VW_CDECL VwStreamOpen(VwInputStream *stream, uint16_t fileTypeId,
                                                 const void *, void *openInfo,
                                                 VwInstance *instance) {

@@ -5,6 +5,35 @@
 #include <array>
 #include <cstring>
 
+// Every record: a length byte (255: a 16-bit length follows, low byte first), a type
+// byte and the body. The framing is stored plain in every version and read straight
+// from the stream.
+bool RecordFrameRead(VwInputStream *stream, RecordFrame *frame) {
+    int16_t length = StreamReadByte(stream);
+    if (length == endOfData) {
+        return false;
+    }
+    if (length == 255) {
+        // The escape: a 16-bit length follows, low byte first.
+        int16_t low = StreamReadByte(stream);
+        if (low == endOfData) {
+            return false;
+        }
+        int16_t high = StreamReadByte(stream);
+        if (high == endOfData) {
+            return false;
+        }
+        length = static_cast<int16_t>(low | (high << 8));
+    }
+    int16_t type = StreamReadByte(stream);
+    if (type == endOfData) {
+        return false;
+    }
+    frame->length = static_cast<uint16_t>(length);
+    frame->type = static_cast<uint8_t>(type);
+    return true;
+}
+
 namespace {
 
 // Type 4: a body read whole and dropped.
