@@ -6,7 +6,7 @@ set -euo pipefail
 what=${1:-all}
 
 core=(cmake ninja-build g++ googletest pkgconf libcairo2-dev libcli11-dev fonts-dejavu-core)
-tests=(g++-multilib g++-mingw-w64-i686 wine wine32 dpkg-dev librsvg2-bin libxml2-utils)
+tests=(g++-multilib g++-mingw-w64-i686 wine wine32 dpkg-dev librsvg2-bin libxml2-utils clang libclang-rt-14-dev valgrind)
 packages=("${core[@]}")
 if [ "$what" != core ]; then
     packages+=("${tests[@]}")

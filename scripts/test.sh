@@ -3,7 +3,9 @@
 #   x86-64 Linux with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   i386 Linux (-m32) with the same sanitizers,
 #   x86-64 Linux without sanitizers (also installs and packages),
-#   the 32-bit Windows DLL (mingw-w64), tested under wine.
+#   the 32-bit Windows DLL (mingw-w64), tested under wine,
+# valgrind over the unit tests of the plain build, and a bounded run of every fuzz
+# target (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh all
@@ -36,4 +38,6 @@ run linux-x86_64-asan
 run linux-i386-asan
 run linux-x86_64
 run windows-i686
+echo "== fuzzing: a bounded run of every target"
+scripts/fuzz.sh smoke
 echo "== all targets passed"

@@ -29,7 +29,8 @@ void TextItemEmit(int32_t count, VwInstance *instance) {
     int32_t kept = count < 0 ? 0 : (count < kTextRoom ? count : kTextRoom);
     ReadDataBytes(s.itemBuffer + sizeof s.textString, kept, instance);
     DropDataBytes(count - kept, instance);
-    EmitDrawItem(instance, VW_ITEM_TEXT, static_cast<uint16_t>(sizeof s.textString + kept),
+    EmitDrawItem(instance, VW_ITEM_TEXT,
+                 static_cast<uint16_t>(sizeof s.textString + static_cast<size_t>(kept)),
                  s.itemBuffer);
 }
 

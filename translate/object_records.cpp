@@ -412,7 +412,9 @@ constexpr std::array<KindFamily, 30> kKinds = {
 };
 
 const KindFamily &FamilyOf(int16_t kind) {
-    return kind >= 0 && kind < static_cast<int16_t>(kKinds.size()) ? kKinds[kind] : kNone;
+    return kind >= 0 && kind < static_cast<int16_t>(kKinds.size())
+               ? kKinds[static_cast<size_t>(kind)]
+               : kNone;
 }
 
 // ---- The header ----
