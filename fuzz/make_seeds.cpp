@@ -1,5 +1,5 @@
 // make_seeds.cpp: writes the fuzz targets' seed inputs, built with the drawing encoder, into
-// <dir>/host_cycle and <dir>/stream.
+// <dir>/host_cycle, <dir>/stream, <dir>/render and <dir>/make_source.
 #include "host_cycle_input.h"
 
 #include "drawing_encoder.h"
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,8 @@ void Write(const std::filesystem::path &dir, const std::string &name, const Byte
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <directory> [source...]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path root(argv[1]);
@@ -185,6 +186,22 @@ int main(int argc, char **argv) {
         Bytes runs = {flags, 0,    0,    0,    0,    0,    4,    0x0F, 0x71, 0x39,
                       0x79,  0xFF, 0x00, 0x41, 0x42, 0xFF, 0x01, 0xFF, 0xFF};
         Write(root / "stream", "runs-" + std::to_string(flags), runs);
+    }
+    // The renderer takes drawings as they are; the source parser takes the example
+    // sources, passed as further arguments, behind their encoding byte.
+    for (const auto &[drawingName, drawing] : drawings) {
+        Write(root / "render", drawingName, drawing.bytes);
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        Bytes source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (uint8_t encoding : {0, 1}) {
+            Bytes input = {encoding};
+            input.insert(input.end(), source.begin(), source.end());
+            Write(root / "make_source",
+                  std::filesystem::path(argv[i]).stem().string() + "-" + std::to_string(encoding),
+                  input);
+        }
     }
     return 0;
 }

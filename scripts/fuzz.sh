@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # fuzz.sh: runs the filter's libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer).
-#   scripts/fuzz.sh smoke              about a minute per target (both at once); fails on any
+#   scripts/fuzz.sh smoke              about a minute per target (all at once); fails on any
 #                                      crash, sanitizer report, leak, or an input that runs
 #                                      longer than the per-input timeout
-#   scripts/fuzz.sh campaign [SECONDS] SECONDS per target (default 3600), two targets at a
-#                                      time with two workers each; afterwards the corpus is
+#   scripts/fuzz.sh campaign [SECONDS] SECONDS per target (default 3600), every target at
+#                                      once with two workers each; afterwards the corpus is
 #                                      minimised into fuzz/corpus/<target>
 #   scripts/fuzz.sh replay             every kept input once (regressions and corpus)
 # Environment: FUZZ_BUILD (build directory, default build/fuzz), FUZZ_SECONDS (smoke time
@@ -16,14 +16,15 @@ root=$PWD
 mode=${1:-smoke}
 build=${FUZZ_BUILD:-build/fuzz}
 timeout=${FUZZ_TIMEOUT:-5}
-targets=(host_cycle stream)
+targets=(host_cycle stream make_source render)
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DDRAWFILTER_FUZZ=ON -DDRAWFILTER_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]/#/fuzz_}" >/dev/null
 rm -rf "$build/seeds"
-"$build/fuzz/make_seeds" "$build/seeds"
+"$build/fuzz/make_seeds" "$build/seeds" "$root"/examples/*.src
 
 # Options of one target: its input size limit, and the dictionary where it has one.
 options() { # target

@@ -11,6 +11,8 @@
 
 namespace drawview {
 
+struct Field;
+
 // A decoded field value: a number, a word or quoted text, a point, a list or an object.
 struct Value {
     enum class Kind { Int, Word, Text, Point, List, Object };
@@ -19,12 +21,20 @@ struct Value {
     std::string text;
     int x = 0, y = 0;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> fields;
+    std::vector<Field> fields; // an object's named fields, in order
 
     static Value Int(long long n);
     static Value Word(std::string w);
     static Value Text(std::string t);
     static Value Pt(int px, int py);
+};
+
+// A named field of an object value (named like a pair's halves, which it replaces: a
+// pair of an incomplete type cannot be a member of that type).
+struct Field {
+    Field(std::string name, Value value) : first(std::move(name)), second(std::move(value)) {}
+    std::string first;
+    Value second;
 };
 
 using Fields = std::vector<std::pair<std::string, Value>>;
