@@ -8,80 +8,51 @@
 
 namespace sample {
 
-std::vector<uint8_t> Value16(uint16_t value) { return drawenc::Body().u16(value).bytes; }
-
-std::vector<uint8_t> Colour(uint32_t colour) { return drawenc::Body().u32(colour).bytes; }
-
-std::vector<uint8_t> PenBytes(uint16_t style, uint16_t width, uint32_t colour) {
-    return drawenc::Body().u16(style).u16(width).u16(width).u16(0).u32(colour).bytes;
-}
-
-std::vector<uint8_t> FillBytes(uint16_t style, uint32_t colour, uint16_t hatch) {
-    return drawenc::Body().u16(style).u16(0).u32(colour).u16(hatch).u16(0).bytes;
-}
-
-std::vector<uint8_t> EntryBytes(const Transform &e) {
-    drawenc::Body b;
-    b.u16(e.flags).i16(e.centreX).i16(e.centreY).i16(e.shiftX).i16(e.shiftY).u16(0);
-    b.i16(e.scaleXNew).i16(e.scaleXOld).i16(e.scaleYNew).i16(e.scaleYOld);
-    b.zeros(8).i16(e.angle).u16(0);
-    return b.bytes;
-}
-
-std::vector<uint8_t> TransformList(std::initializer_list<Transform> entries) {
-    drawenc::Body b;
-    b.u16(static_cast<uint16_t>(entries.size()));
-    for (const Transform &e : entries) {
-        b.raw(EntryBytes(e));
-    }
-    return b.bytes;
-}
-
-std::vector<uint8_t> Bracket(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                             std::initializer_list<Transform> entries) {
-    drawenc::Body b;
-    b.u16(12).i16(left).i16(top).i16(right).i16(bottom).u16(static_cast<uint16_t>(entries.size()));
-    for (const Transform &e : entries) {
-        b.raw(EntryBytes(e));
-    }
-    return b.bytes;
-}
-
-std::vector<uint8_t> PointBytes(std::initializer_list<std::array<int16_t, 2>> points) {
-    drawenc::Body b;
-    for (const auto &p : points) {
-        b.point(p[0], p[1]);
-    }
-    return b.bytes;
-}
-
-std::vector<uint8_t> TextBytes(int16_t x, int16_t y, uint16_t alignment, int16_t length,
-                               std::string_view chars) {
-    return drawenc::Body().i16(x).i16(y).u16(alignment).i16(length).text(chars).bytes;
-}
-
-std::vector<uint8_t> FontBytes(const Font &f) {
-    drawenc::Body b;
-    b.i16(f.height).i16(f.width).i16(f.escapement).i16(f.orientation).i16(f.weight);
-    b.u8(f.italic).u8(f.underline).u8(f.strikeOut).u8(f.charSet);
-    b.u8(f.outPrecision).u8(f.clipPrecision).u8(f.quality).u8(f.pitchAndFamily);
-    b.raw(f.faceName);
-    return b.bytes;
-}
-
 // The entry the file gives "Sans Serif": the space is dropped and the zeros are kept, closed
 // up; the last byte of the field, never reached, keeps the 0 of a new instance.
-Font SansEntry() {
-    return Font{100, 5, 0, 0, 400, 0, 1, 0, 0, 3, 2, 1, 0x22, drawenc::PaddedFaceName("SansSerif")};
+payload::Font SansEntry() {
+    return payload::Font{100, 5, 0, 0, 400, 0,    1,
+                         0,   0, 3, 2, 1,   0x22, drawenc::PaddedFaceName("SansSerif")};
 }
 
 // The file's face bytes "Mo", three 0xFF, "no", a space, 0x7E, 0x01, "Plain" and zeros keep
 // only the printable characters and the zeros.
-Font MonoEntry() {
-    return Font{60, 10, 0, 0, 700, 1, 0, 1, 2, 1, 0, 2, 0x31, drawenc::PaddedFaceName("MonoPlain")};
+payload::Font MonoEntry() {
+    return payload::Font{60, 10, 0, 0, 700, 1,    0,
+                         1,  2,  1, 0, 2,   0x31, drawenc::PaddedFaceName("MonoPlain")};
 }
 
-std::string ReadStartLine() { return StateLine(0x107, Value16(1)); }
+payload::Font StringFont() {
+    payload::Font f = MonoEntry();
+    f.height = 40;
+    f.width = 20;
+    f.escapement = 300;
+    f.orientation = 300;
+    return f;
+}
+
+payload::Font BlockFont() {
+    payload::Font f = SansEntry();
+    f.height = 50;
+    f.width = 0;
+    f.weight = 700;
+    f.underline = 0;
+    f.strikeOut = 1;
+    return f;
+}
+
+payload::Font SecondLineFont() {
+    payload::Font f = MonoEntry();
+    f.height = 35;
+    f.width = 0;
+    f.weight = 400;
+    f.italic = 1;
+    f.underline = 1;
+    f.strikeOut = 0;
+    return f;
+}
+
+std::string ReadStartLine() { return StateLine(0x107, payload::Value16(1)); }
 
 } // namespace sample
 
@@ -104,7 +75,7 @@ std::array<uint8_t, 32> MonoFileFace() {
     return face;
 }
 
-drawenc::FontDesc FileFont(const sample::Font &f, const std::array<uint8_t, 32> &face) {
+drawenc::FontDesc FileFont(const payload::Font &f, const std::array<uint8_t, 32> &face) {
     drawenc::FontDesc d;
     d.height = f.height;
     d.width = f.width;
@@ -400,6 +371,7 @@ std::vector<uint8_t> SampleDrawing(uint8_t version) {
 }
 
 std::vector<std::string> SampleDrawingExpected(uint8_t /*version*/) {
+    using namespace payload;
     using namespace sample;
     std::vector<std::string> out;
     auto state = [&](uint16_t code, const std::vector<uint8_t> &payload) {
@@ -572,14 +544,7 @@ std::vector<std::string> SampleDrawingExpected(uint8_t /*version*/) {
     state(0x109,
           TransformList({{.flags = 0x0E, .scaleXNew = 300, .scaleXOld = 200, .angle = 300}}));
     // RecTextString: entry 9 with the record's height, width and angle; alignment 6 + 24.
-    {
-        Font f = MonoEntry();
-        f.height = 40;
-        f.width = 20;
-        f.escapement = 300;
-        f.orientation = 300;
-        state(0x100, FontBytes(f));
-    }
+    state(0x100, FontBytes(StringFont()));
     draw(0x312, TextBytes(500, 600, 30, 5, "Hello"));
     state(0x109,
           TransformList({{.flags = 0x01, .scaleXNew = 300, .scaleXOld = 200, .angle = 300}}));
@@ -599,15 +564,7 @@ std::vector<std::string> SampleDrawingExpected(uint8_t /*version*/) {
                                  .scaleYNew = 90,
                                  .scaleYOld = 60}}));
     // RecTextHeader: entry 7, bold and struck out, height 50, baseline.
-    {
-        Font f = SansEntry();
-        f.height = 50;
-        f.width = 0;
-        f.weight = 700;
-        f.underline = 0;
-        f.strikeOut = 1;
-        state(0x100, FontBytes(f));
-    }
+    state(0x100, FontBytes(BlockFont()));
     // First line: origin (1000, 2000) + shift (10, 20) + rotation shift (3, 4), then + (5, 0).
     draw(0x312, TextBytes(1018, 2024, 24, 2, "Ab"));
     state(0x109, TransformList({{.flags = 0x01,
@@ -623,23 +580,11 @@ std::vector<std::string> SampleDrawingExpected(uint8_t /*version*/) {
     call();
     // Second line, 60 lower: the angle, then entry 9 with its own angle 0, then the string.
     {
-        Font f = SansEntry();
-        f.height = 50;
-        f.width = 0;
+        Font f = BlockFont();
         f.escapement = 900;
         f.orientation = 900;
-        f.weight = 700;
-        f.underline = 0;
-        f.strikeOut = 1;
         state(0x100, FontBytes(f));
-        Font g = MonoEntry();
-        g.height = 35;
-        g.width = 0;
-        g.weight = 400;
-        g.italic = 1;
-        g.underline = 1;
-        g.strikeOut = 0;
-        state(0x100, FontBytes(g));
+        state(0x100, FontBytes(SecondLineFont()));
     }
     draw(0x312, TextBytes(1011, 2087, 24, 2, "Cd"));
     done();

@@ -1,6 +1,7 @@
 // fonts_text_test.cpp: the font table, font selection, face names, text strings and text blocks.
 #include "drawing_encoder.h"
 #include "interface/instance.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,15 @@
 
 namespace {
 
-using drawenc::Body;
 using drawenc::FontDesc;
 using drawenc::ObjectHeader;
 using Lines = std::vector<std::string>;
+using payload::Bracket;
+using payload::Colour;
+using payload::FillBytes;
+using payload::PenBytes;
+using payload::PointBytes;
+using payload::Value16;
 
 // ---- Drawings ----
 
@@ -74,32 +80,20 @@ Lines Translate(std::vector<uint8_t> bytes) {
 
 // ---- Expected lines ----
 
-std::string ReadStart() { return StateLine(0x107, Body().u16(1).bytes); }
-std::string LineFigure() { return DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes); }
-std::string ZeroPen() { return StateLine(0x101, Body().u16(0).u16(0).u16(0).u16(0).u32(0).bytes); }
+std::string ReadStart() { return StateLine(0x107, Value16(1)); }
+std::string LineFigure() { return DrawLine(0x305, PointBytes({{3, 4}, {1, 2}})); }
+std::string ZeroPen() { return StateLine(0x101, PenBytes(0, 0, 0)); }
 
 std::string FontItem(const FontDesc &f) {
-    return StateLine(0x100, Body()
-                                .i16(f.height)
-                                .i16(f.width)
-                                .i16(f.escapement)
-                                .i16(f.orientation)
-                                .i16(f.weight)
-                                .u8(f.italic)
-                                .u8(f.underline)
-                                .u8(f.strikeOut)
-                                .u8(f.charSet)
-                                .u8(f.outPrecision)
-                                .u8(f.clipPrecision)
-                                .u8(f.quality)
-                                .u8(f.pitchAndFamily)
-                                .raw(f.faceName)
-                                .bytes);
+    return StateLine(
+        0x100, payload::FontBytes({f.height, f.width, f.escapement, f.orientation, f.weight,
+                                   f.italic, f.underline, f.strikeOut, f.charSet, f.outPrecision,
+                                   f.clipPrecision, f.quality, f.pitchAndFamily, f.faceName}));
 }
 
 std::string TextItem(int16_t x, int16_t y, uint16_t alignment, int16_t length,
                      std::string_view chars) {
-    return DrawLine(0x312, Body().i16(x).i16(y).u16(alignment).i16(length).text(chars).bytes);
+    return DrawLine(0x312, payload::TextBytes(x, y, alignment, length, chars));
 }
 
 // The style flags as a text header or font sub-record applies them.
@@ -299,8 +293,7 @@ TEST(TextString, DeliversWhatTheBodyHolds) {
     opened.quality = 1;
     FontDesc object; // entry 0 of an empty table, with the object's height
     object.height = 30;
-    Lines expected{ReadStart(), FontItem(opened), DrawLine(0x312, Body().zeros(8).bytes),
-                   BreakLine(10)};
+    Lines expected{ReadStart(), FontItem(opened), TextItem(0, 0, 0, 0, ""), BreakLine(10)};
     Append(expected, {FontItem(object), TextItem(5, 6, 6, 10, "abc"), BreakLine(10)});
     Append(expected,
            {FontItem(object), TextItem(5, 6, 6, 600, long600.substr(0, 504)), BreakLine(10)});
@@ -405,20 +398,8 @@ TEST(TextBlock, LinesDeliverStringsFromTheMovingOrigin) {
 
     // The shift went into the origin; the scale stays, about the shifted origin.
     auto scaleEntry = [](uint16_t flags) {
-        return Body()
-            .u16(flags)
-            .i16(10)
-            .i16(20)
-            .i16(0)
-            .i16(0)
-            .u16(0)
-            .i16(200)
-            .i16(100)
-            .i16(0)
-            .i16(0)
-            .zeros(8)
-            .i16(0)
-            .u16(0);
+        return payload::Transform{
+            .flags = flags, .centreX = 10, .centreY = 20, .scaleXNew = 200, .scaleXOld = 100};
     };
     FontDesc header = Styled(three, 0x05); // bold, struck out
     header.width = 0;
@@ -434,11 +415,11 @@ TEST(TextBlock, LinesDeliverStringsFromTheMovingOrigin) {
 
     Lines expected{
         ReadStart(),
-        StateLine(0x106, Body().u32(0x030201).bytes),
-        StateLine(0x109, Body().u16(1).raw(scaleEntry(0x10).bytes).bytes),
+        StateLine(0x106, Colour(0x030201)),
+        StateLine(0x109, payload::TransformList({scaleEntry(0x10)})),
         FontItem(header),
         TextItem(120, 220, 24, 3, "abc"),
-        StateLine(0x109, Body().u16(1).raw(scaleEntry(0x01).bytes).bytes),
+        StateLine(0x109, payload::TransformList({scaleEntry(0x01)})),
         BreakLine(10),
         // Origin y 220 + 60 = 280.
         FontItem(sub),
@@ -474,16 +455,16 @@ TEST(TextBlock, EveryLineAfterTheLastStringFinishesAnObject) {
 
     Lines expected{
         ReadStart(),
-        StateLine(0x102, Body().u16(1).u16(0).u32(0).u16(0).u16(0).bytes),
-        DrawLine(0x30a, Body().u16(12).zeros(10).bytes),
-        StateLine(0x106, Body().u32(0x030201).bytes),
+        StateLine(0x102, FillBytes(1, 0, 0)),
+        DrawLine(0x30a, Bracket(0, 0, 0, 0, {})),
+        StateLine(0x106, Colour(0x030201)),
         FontItem(Styled(FontDesc{.height = 50}, 0)),
         TextItem(100, 200, 0, 1, "a"),
         BreakLine(10),
         TextItem(100, 260, 0, 1, "b"),
         BreakLine(10),
         DrawLineEmpty(0x30b),
-        DrawLine(0x30d, Body().u16(3).bytes),
+        DrawLine(0x30d, Value16(3)),
         TextItem(100, 380, 0, 1, "c"),
         BreakLine(10),
         BreakLine(2),
@@ -562,7 +543,7 @@ std::vector<LineCase> LineCases() {
         {"NegativeCountDropsTheDifference",
          Join({SubString(0, 0, -20, "", 14), std::vector<uint8_t>(20, 0x04)}),
          17,
-         {DrawLine(0x312, Body().i16(0).i16(0).u16(0).i16(-20).bytes)}},
+         {TextItem(0, 0, 0, -20, "")}},
         // 614 declared keeps its low byte, 102: the line counts 105 and the handler read 617.
         {"StringPastTheRoomKeeps504",
          SubString(0, 0, chars600),

@@ -1,5 +1,6 @@
 // groups_test.cpp: groups and spans closed by counting finished objects, with their closing items.
 #include "drawing_encoder.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,14 @@
 
 namespace {
 
-using drawenc::Body;
 using drawenc::FillData;
 using drawenc::ObjectHeader;
 using Lines = std::vector<std::string>;
+using payload::Bracket;
+using payload::FillBytes;
+using payload::PenBytes;
+using payload::PointBytes;
+using payload::Value16;
 
 // ---- Drawings ----
 
@@ -68,23 +73,21 @@ Lines Translate(std::vector<uint8_t> bytes) {
 
 // ---- Expected lines ----
 
-std::string ReadStart() { return StateLine(0x107, Body().u16(1).bytes); }
+std::string ReadStart() { return StateLine(0x107, Value16(1)); }
 // The line of DrawingBuilder::Line: second point first.
-std::string LineFigure() { return DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes); }
+std::string LineFigure() { return DrawLine(0x305, PointBytes({{3, 4}, {1, 2}})); }
 // Solid pen, width 0, black: what a zero header gives in a new instance.
-std::string ZeroPen() { return StateLine(0x101, Body().u16(0).u16(0).u16(0).u16(0).u32(0).bytes); }
+std::string ZeroPen() { return StateLine(0x101, PenBytes(0, 0, 0)); }
 // Fill code 0: hollow, black, hatch 0.
-std::string HollowFill() {
-    return StateLine(0x102, Body().u16(1).u16(0).u32(0).u16(0).u16(0).bytes);
-}
-std::string EmptyBracket(uint16_t code) { return DrawLine(code, Body().u16(12).zeros(10).bytes); }
+std::string HollowFill() { return StateLine(0x102, FillBytes(1, 0, 0)); }
+std::string EmptyBracket(uint16_t code) { return DrawLine(code, Bracket(0, 0, 0, 0, {})); }
 std::string GroupBegin() { return EmptyBracket(0x30a); }
 std::string SpanBegin() { return EmptyBracket(0x30e); }
 std::string GroupEnd() { return DrawLineEmpty(0x30b); }
 std::string GroupMark() { return DrawLineEmpty(0x30c); }
 std::string SpanEnd() { return DrawLineEmpty(0x30f); }
-std::string GroupClosed(uint16_t value) { return DrawLine(0x30d, Body().u16(value).bytes); }
-std::string SpanState(uint16_t value) { return StateLine(0x10a, Body().u16(value).bytes); }
+std::string GroupClosed(uint16_t value) { return DrawLine(0x30d, Value16(value)); }
+std::string SpanState(uint16_t value) { return StateLine(0x10a, Value16(value)); }
 
 void Append(Lines &lines, std::initializer_list<std::string> more) {
     lines.insert(lines.end(), more.begin(), more.end());
@@ -175,20 +178,20 @@ TEST(GroupNesting, KindSeventeenAtTopRestoresItsFillAndPen) {
 
     Lines expected{
         ReadStart(),
-        StateLine(0x102, Body().u16(2).u16(0).u32(0x302010).u16(3).u16(0).bytes),
-        DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(40).i16(30).i16(0).bytes),
+        StateLine(0x102, FillBytes(2, 0x302010, 3)),
+        DrawLine(0x30a, Bracket(0, 0, 40, 30, {})),
         // The member: its own hatched fill, no pen inside the group.
-        StateLine(0x102, Body().u16(2).u16(0).u32(0x030201).u16(5).u16(0).bytes),
-        DrawLine(0x303, Body().point(1, 2).point(3, 4).bytes),
+        StateLine(0x102, FillBytes(2, 0x030201, 5)),
+        DrawLine(0x303, PointBytes({{1, 2}, {3, 4}})),
         GroupMark(),
         GroupEnd(),
-        StateLine(0x102, Body().u16(2).u16(0).u32(0x302010).u16(0).u16(0).bytes),
-        StateLine(0x101, Body().u16(2).u16(25).u16(25).u16(0).u32(0x332211).bytes),
+        StateLine(0x102, FillBytes(2, 0x302010, 0)),
+        StateLine(0x101, PenBytes(2, 25, 0x332211)),
         GroupClosed(3),
         // A kind-3 figure in a kind-17 group also asks for 0x30c after its record.
         GroupMark(),
         BreakLine(10),
-        StateLine(0x101, Body().u16(0).u16(25).u16(25).u16(0).u32(0).bytes),
+        StateLine(0x101, PenBytes(0, 25, 0)),
         LineFigure(),
         BreakLine(10),
         BreakLine(2),
@@ -210,12 +213,11 @@ TEST(GroupNesting, KindTwentySevenOpensASpanOverItsCountOfTopLevelObjects) {
     b.Object(group, drawenc::GroupSection(FillData{0x50, 1, 2, 3}, 2));
     b.Lines(5);
 
-    std::vector<uint8_t> shiftEntry =
-        Body().u16(0x04).i16(0).i16(0).i16(10).i16(0).u16(0).zeros(8).zeros(8).i16(0).u16(0).bytes;
+    const payload::Transform shiftEntry{.flags = 0x04, .shiftX = 10};
     Lines expected{
         ReadStart(),
-        StateLine(0x102, Body().u16(0).u16(0).u32(0x030201).u16(0).u16(0).bytes),
-        DrawLine(0x30a, Body().u16(12).i16(10).i16(0).i16(60).i16(60).i16(1).raw(shiftEntry).bytes),
+        StateLine(0x102, FillBytes(0, 0x030201, 0)),
+        DrawLine(0x30a, Bracket(10, 0, 60, 60, {shiftEntry})),
         // No 0x109 follows: a group's transform travels only in its begin item.
         LineFigure(),
         BreakLine(10),
@@ -223,8 +225,7 @@ TEST(GroupNesting, KindTwentySevenOpensASpanOverItsCountOfTopLevelObjects) {
         GroupEnd(),
         GroupClosed(1),
         SpanState(1),
-        DrawLine(0x30e,
-                 Body().u16(12).i16(100).i16(200).i16(150).i16(260).i16(1).raw(shiftEntry).bytes),
+        DrawLine(0x30e, Bracket(100, 200, 150, 260, {shiftEntry})),
         BreakLine(10),
     };
     Append(expected, {ZeroPen(), LineFigure(), BreakLine(10)});
@@ -251,8 +252,7 @@ TEST(GroupNesting, SpansCountTopLevelObjectsAndCloseOutward) {
     b.Line();                // nothing is open any more
 
     Lines expected{ReadStart()};
-    Append(expected,
-           {DrawLine(0x30e, Body().u16(12).i16(1).i16(2).i16(11).i16(22).i16(0).bytes), ZeroPen()});
+    Append(expected, {DrawLine(0x30e, Bracket(1, 2, 11, 22, {})), ZeroPen()});
     Append(expected, {SpanBegin(), ZeroPen()});
     Append(expected, {ZeroPen(), LineFigure(), SpanEnd(), BreakLine(10)}); // 0x30f alone
     Append(expected, {HollowFill(), GroupBegin(), LineFigure(), BreakLine(10)});
@@ -283,13 +283,10 @@ TEST(GroupNesting, NestedKindTwentySevenGroupsShareOnePendingSpan) {
     b.Object(inner, drawenc::GroupSection(FillData{}, 2));
     b.Lines(7);
 
-    std::string innerSpan =
-        DrawLine(0x30e, Body().u16(12).i16(100).i16(100).i16(120).i16(130).i16(0).bytes);
+    std::string innerSpan = DrawLine(0x30e, Bracket(100, 100, 120, 130, {}));
     Lines expected{ReadStart()};
-    Append(expected, {HollowFill(),
-                      DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes)});
-    Append(expected, {HollowFill(),
-                      DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(20).i16(30).i16(0).bytes)});
+    Append(expected, {HollowFill(), DrawLine(0x30a, Bracket(0, 0, 10, 10, {}))});
+    Append(expected, {HollowFill(), DrawLine(0x30a, Bracket(0, 0, 20, 30, {}))});
     Append(expected, {LineFigure(), BreakLine(10)});
     // The inner close opens span 0 over 2 objects; it is not counted against the outer group.
     Append(expected,
@@ -362,16 +359,14 @@ TEST(GroupDepth, GroupAtTheDeepestLevelIsRefused) {
     b.Line(); // a member of level 23, which closes every level
     b.Line();
 
-    Lines expected{ReadStart(), HollowFill(),
-                   DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(10).i16(20).i16(0).bytes)};
+    Lines expected{ReadStart(), HollowFill(), DrawLine(0x30a, Bracket(0, 0, 10, 20, {}))};
     for (int level = 1; level < 24; ++level) {
         Append(expected, {HollowFill(), GroupBegin()});
     }
-    expected.push_back(StateLine(0x102, Body().u16(2).u16(0).u32(0x090909).u16(2).u16(0).bytes));
+    expected.push_back(StateLine(0x102, FillBytes(2, 0x090909, 2)));
     expected.push_back(LineFigure());
     AppendRepeated(expected, GroupEnd(), 24);
-    Append(expected, {GroupClosed(1), SpanState(1),
-                      DrawLine(0x30e, Body().u16(12).i16(7).i16(8).i16(17).i16(28).i16(0).bytes),
+    Append(expected, {GroupClosed(1), SpanState(1), DrawLine(0x30e, Bracket(7, 8, 17, 28, {})),
                       BreakLine(10)});
     Append(expected, {ZeroPen(), LineFigure(), SpanEnd(), SpanState(0), BreakLine(10)});
     expected.push_back(BreakLine(2));

@@ -1,5 +1,6 @@
 // Object records: every family's items and their order, the transform entries, trailing groups.
 #include "drawing_encoder.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
@@ -20,35 +21,16 @@ using drawenc::TrailingA;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-// ---- Expected payloads, laid out field by field ----
+// ---- Expected payloads ----
 
-Bytes FillBytes(uint16_t style, uint32_t colour, uint16_t hatch) {
-    return Body().u16(style).u16(0).u32(colour).u16(hatch).u16(0).bytes;
-}
-
-Bytes PenBytes(uint16_t style, uint16_t width, uint32_t colour) {
-    return Body().u16(style).u16(width).u16(width).u16(0).u32(colour).bytes;
-}
-
-// One 32-byte transform entry; the reserved fields are zero.
-struct Entry {
-    uint16_t flags = 0;
-    int16_t centreX = 0;
-    int16_t centreY = 0;
-    int16_t shiftX = 0;
-    int16_t shiftY = 0;
-    int16_t scaleXNew = 0;
-    int16_t scaleXOld = 0;
-    int16_t scaleYNew = 0;
-    int16_t scaleYOld = 0;
-    int16_t angle = 0;
-};
-
-void Put(Body &body, const Entry &e) {
-    body.u16(e.flags).i16(e.centreX).i16(e.centreY).i16(e.shiftX).i16(e.shiftY).u16(0);
-    body.i16(e.scaleXNew).i16(e.scaleXOld).i16(e.scaleYNew).i16(e.scaleYOld);
-    body.zeros(8).i16(e.angle).u16(0);
-}
+using payload::Bracket;
+using payload::Colour;
+using payload::FillBytes;
+using payload::FontBytes;
+using payload::PenBytes;
+using payload::TextBytes;
+using payload::Value16;
+using Entry = payload::Transform;
 
 // The entry as the transform reset delivers it: flags 1, the other 30 bytes kept.
 Entry Reset(Entry e) {
@@ -56,73 +38,23 @@ Entry Reset(Entry e) {
     return e;
 }
 
-// Payload of item 0x109.
+// Payload of item 0x109 for a case's list of entries.
 Bytes Transforms(const std::vector<Entry> &entries) {
-    Body body;
-    body.u16(static_cast<uint16_t>(entries.size()));
+    Bytes bytes = Value16(static_cast<uint16_t>(entries.size()));
     for (const Entry &e : entries) {
-        Put(body, e);
+        const Bytes entry = payload::EntryBytes(e);
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
     }
-    return body.bytes;
+    return bytes;
 }
 
-// Payload of items 0x30a and 0x30e.
-Bytes Bracket(int16_t left, int16_t top, int16_t right, int16_t bottom,
-              const std::vector<Entry> &entries) {
-    Body body;
-    body.u16(12).i16(left).i16(top).i16(right).i16(bottom);
-    body.u16(static_cast<uint16_t>(entries.size()));
-    for (const Entry &e : entries) {
-        Put(body, e);
-    }
-    return body.bytes;
-}
-
+// Points given as the encoder's points, x then y each.
 Bytes Points(std::initializer_list<Point> points) {
     Body body;
     for (const Point &p : points) {
         body.point(p.x, p.y);
     }
     return body.bytes;
-}
-
-Bytes U16(uint16_t v) { return Body().u16(v).bytes; }
-Bytes U32(uint32_t v) { return Body().u32(v).bytes; }
-
-// Payload of item 0x100, for the font fields these tests reach.
-struct Font {
-    int16_t height = 0;
-    int16_t width = 0;
-    int16_t escapement = 0;
-    int16_t weight = 0;
-    uint8_t italic = 0;
-    uint8_t underline = 0;
-    uint8_t strikeOut = 0;
-    uint8_t outPrecision = 0;
-    uint8_t clipPrecision = 0;
-    uint8_t quality = 0;
-    uint8_t pitchAndFamily = 0;
-    std::string face{};
-};
-
-Bytes FontBytes(const Font &f) {
-    Body body;
-    body.i16(f.height).i16(f.width).i16(f.escapement).i16(f.escapement).i16(f.weight);
-    body.u8(f.italic).u8(f.underline).u8(f.strikeOut).u8(0);
-    body.u8(f.outPrecision).u8(f.clipPrecision).u8(f.quality).u8(f.pitchAndFamily);
-    body.text(f.face).zeros(32 - f.face.size());
-    return body.bytes;
-}
-
-// Payload of item 0x312.
-Bytes TextBytes(int16_t x, int16_t y, uint16_t alignment, std::string_view chars) {
-    return Body()
-        .i16(x)
-        .i16(y)
-        .u16(alignment)
-        .i16(static_cast<int16_t>(chars.size()))
-        .text(chars)
-        .bytes;
 }
 
 const std::string kBreak = BreakLine(10);
@@ -156,7 +88,7 @@ Lines Translate(drawenc::Drawing d) {
     if (lines.size() < 2) {
         return {};
     }
-    EXPECT_EQ(lines.front(), StateLine(0x107, U16(1)));
+    EXPECT_EQ(lines.front(), StateLine(0x107, Value16(1)));
     EXPECT_EQ(lines.back(), BreakLine(2));
     return Lines(lines.begin() + 1, lines.end() - 1);
 }
@@ -656,7 +588,7 @@ TEST(ObjectRecords, GroupWithRotationAndTheLevelAfterItsClose) {
                                        {{.flags = 0x0E, .shiftX = 5, .shiftY = 7, .angle = 450},
                                         {.flags = 0x04, .shiftX = 10}})),
                DrawLine(0x305, Points({{2, 2}, {1, 1}})), DrawLineEmpty(0x30b),
-               DrawLine(0x30d, U16(3)), kBreak, StateLine(0x101, PenBytes(2, 7, 0x090909)),
+               DrawLine(0x30d, Value16(3)), kBreak, StateLine(0x101, PenBytes(2, 7, 0x090909)),
                DrawLine(0x305, Points({{4, 4}, {3, 3}})), kBreak}));
 }
 
@@ -744,17 +676,18 @@ drawenc::FontDesc SerifEntry() {
 }
 
 // The font of the kind-5 string below: the entry's style wins over the record's style byte.
-const Font kSerif40{.height = 40,
-                    .width = 12,
-                    .escapement = 900,
-                    .weight = 700,
-                    .italic = 1,
-                    .strikeOut = 1,
-                    .outPrecision = 3,
-                    .clipPrecision = 2,
-                    .quality = 1,
-                    .pitchAndFamily = 0x22,
-                    .face = "Serif"};
+const payload::Font kSerif40{.height = 40,
+                             .width = 12,
+                             .escapement = 900,
+                             .orientation = 900,
+                             .weight = 700,
+                             .italic = 1,
+                             .strikeOut = 1,
+                             .outPrecision = 3,
+                             .clipPrecision = 2,
+                             .quality = 1,
+                             .pitchAndFamily = 0x22,
+                             .faceName = drawenc::PaddedFaceName("Serif")};
 
 TEST(ObjectRecords, TextStringWithoutTrailingGroupDeliversNothingItself) {
     drawenc::Drawing d = drawenc::Begin();
@@ -766,7 +699,7 @@ TEST(ObjectRecords, TextStringWithoutTrailingGroupDeliversNothingItself) {
     EXPECT_EQ(Translate(d), (Lines{StateLine(0x101, PenBytes(3, 4, 0x010101)),
                                    DrawLine(0x305, Points({{1, 1}, {0, 0}})), kBreak,
                                    StateLine(0x100, FontBytes(kSerif40)),
-                                   DrawLine(0x312, TextBytes(100, 200, 30, "hi")), kBreak}));
+                                   DrawLine(0x312, TextBytes(100, 200, 30, 2, "hi")), kBreak}));
 }
 
 TEST(ObjectRecords, TextStringWithTrailingGroupDeliversPenAndRotation) {
@@ -783,7 +716,7 @@ TEST(ObjectRecords, TextStringWithTrailingGroupDeliversPenAndRotation) {
                                    StateLine(0x101, PenBytes(3, 6, 0xCCBBAA)),
                                    StateLine(0x109, Transforms({rotation})),
                                    StateLine(0x100, FontBytes(kSerif40)),
-                                   DrawLine(0x312, TextBytes(100, 200, 30, "hi")),
+                                   DrawLine(0x312, TextBytes(100, 200, 30, 2, "hi")),
                                    StateLine(0x109, Transforms({Reset(rotation)})), kBreak}));
 }
 
@@ -806,7 +739,7 @@ TEST(ObjectRecords, TextStringAlignmentByte) {
     Lines expected;
     for (const Case &c : cases) {
         expected.push_back(StateLine(0x100, noFont));
-        expected.push_back(DrawLine(0x312, TextBytes(0, 0, c.alignment, "x")));
+        expected.push_back(DrawLine(0x312, TextBytes(0, 0, c.alignment, 1, "x")));
         expected.push_back(kBreak);
     }
     EXPECT_EQ(Translate(d), expected);
@@ -819,17 +752,18 @@ TEST(ObjectRecords, TextKindsSetTheStyleFlagsOfTheFont) {
     AddObject(d, {.kind = 29, .style = 0x0A, .r = 2}, drawenc::TextBlockSection(0, 0, true));
     drawenc::Record(d, drawenc::RecFaceName, drawenc::FaceName("Mono"));
     // The rest of the font is as the open left it: quality 1, the other fields 0.
-    EXPECT_EQ(
-        Translate(d),
-        (Lines{
-            StateLine(0x106, U32(1)),
-            StateLine(0x100,
-                      FontBytes({.weight = 700, .strikeOut = 1, .quality = 1, .face = "Mono"})),
-            StateLine(0x106, U32(2)),
-            StateLine(
-                0x100,
-                FontBytes(
-                    {.weight = 400, .italic = 1, .underline = 1, .quality = 1, .face = "Mono"}))}));
+    EXPECT_EQ(Translate(d),
+              (Lines{StateLine(0x106, Colour(1)),
+                     StateLine(0x100, FontBytes({.weight = 700,
+                                                 .strikeOut = 1,
+                                                 .quality = 1,
+                                                 .faceName = drawenc::PaddedFaceName("Mono")})),
+                     StateLine(0x106, Colour(2)),
+                     StateLine(0x100, FontBytes({.weight = 400,
+                                                 .italic = 1,
+                                                 .underline = 1,
+                                                 .quality = 1,
+                                                 .faceName = drawenc::PaddedFaceName("Mono")}))}));
 }
 
 // A text block of one line with one string at offset (0, 0), so the string lands on the origin.
@@ -844,9 +778,9 @@ TEST(ObjectRecords, TextBlockFoldsItsShiftIntoTheOrigin) {
               drawenc::TextBlockSection(100, 200, true));
     AddTextBlockLines(d);
     // Font entry 0 of an empty table is all zero.
-    EXPECT_EQ(Translate(d), (Lines{StateLine(0x106, U32(0x030201)),
+    EXPECT_EQ(Translate(d), (Lines{StateLine(0x106, Colour(0x030201)),
                                    StateLine(0x100, FontBytes({.height = 50, .weight = 400})),
-                                   DrawLine(0x312, TextBytes(110, 220, 0, "ab")), kBreak}));
+                                   DrawLine(0x312, TextBytes(110, 220, 0, 2, "ab")), kBreak}));
 }
 
 TEST(ObjectRecords, TextBlockScaleKeepsTheShiftAsItsCentre) {
@@ -856,10 +790,11 @@ TEST(ObjectRecords, TextBlockScaleKeepsTheShiftAsItsCentre) {
     AddTextBlockLines(d);
     const Entry scale{
         .flags = 0x10, .centreX = 10, .centreY = 20, .scaleXNew = 300, .scaleXOld = 200};
-    EXPECT_EQ(Translate(d), (Lines{StateLine(0x106, U32(0)), StateLine(0x109, Transforms({scale})),
-                                   StateLine(0x100, FontBytes({.height = 50, .weight = 400})),
-                                   DrawLine(0x312, TextBytes(110, 220, 0, "ab")),
-                                   StateLine(0x109, Transforms({Reset(scale)})), kBreak}));
+    EXPECT_EQ(Translate(d),
+              (Lines{StateLine(0x106, Colour(0)), StateLine(0x109, Transforms({scale})),
+                     StateLine(0x100, FontBytes({.height = 50, .weight = 400})),
+                     DrawLine(0x312, TextBytes(110, 220, 0, 2, "ab")),
+                     StateLine(0x109, Transforms({Reset(scale)})), kBreak}));
 }
 
 TEST(ObjectRecords, TextBlockRotationShiftMovesTheOriginInstead) {
@@ -872,9 +807,12 @@ TEST(ObjectRecords, TextBlockRotationShiftMovesTheOriginInstead) {
     EXPECT_EQ(
         Translate(d),
         (Lines{StateLine(0x101, PenBytes(1, 0, 0)), DrawLine(0x305, Points({{1, 1}, {0, 0}})),
-               kBreak, StateLine(0x106, U32(0x060504)), StateLine(0x101, PenBytes(1, 5, 0x060504)),
-               StateLine(0x100, FontBytes({.height = 50, .escapement = 900, .weight = 400})),
-               DrawLine(0x312, TextBytes(115, 227, 0, "ab")), kBreak}));
+               kBreak, StateLine(0x106, Colour(0x060504)),
+               StateLine(0x101, PenBytes(1, 5, 0x060504)),
+               StateLine(
+                   0x100,
+                   FontBytes({.height = 50, .escapement = 900, .orientation = 900, .weight = 400})),
+               DrawLine(0x312, TextBytes(115, 227, 0, 2, "ab")), kBreak}));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Document open and section start: recognising the file, the reader choice and the header scan.
 #include "drawing_encoder.h"
 #include "interface/instance.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -18,6 +20,9 @@ using drawenc::Body;
 using drawenc::Drawing;
 using drawenc::Framing;
 using Lines = std::vector<std::string>;
+using payload::FillBytes;
+using payload::PenBytes;
+using payload::PointBytes;
 
 std::string HeaderLine(int16_t left, int16_t top, int16_t right, int16_t bottom, uint32_t bg) {
     return "header " + Hex(Body()
@@ -38,9 +43,9 @@ const std::string kHeaderAtOpen = HeaderLine(0, 0, 3836, 5035, 0xFFFFFF);
 // The font description of a new instance after the open (quality 1, all else 0) with the
 // given face-name bytes, as item 0x100 carries it.
 std::string FreshFontLine(const std::vector<uint8_t> &face) {
-    Body font;
-    font.zeros(16).u8(1).u8(0).raw(face).zeros(32 - face.size());
-    return StateLine(0x100, font.bytes);
+    payload::Font font{.quality = 1};
+    std::copy(face.begin(), face.end(), font.faceName.begin());
+    return StateLine(0x100, payload::FontBytes(font));
 }
 
 // A kind-0 object: fill code 0x50, colour (1, 2, 3), box 10 by 10, pen colour (4, 5, 6).
@@ -57,9 +62,9 @@ std::vector<uint8_t> Square(std::optional<drawenc::TrailingA> trailingA = std::n
 }
 
 Lines SquareItems(uint16_t penWidth) {
-    return {StateLine(0x102, Body().u16(0).u16(0).u32(0x030201).u16(0).u16(0).bytes),
-            StateLine(0x101, Body().u16(0).u16(penWidth).u16(penWidth).u16(0).u32(0x060504).bytes),
-            DrawLine(0x300, Body().point(5, 6).point(7, 8).point(1, 2).point(3, 4).bytes)};
+    return {StateLine(0x102, FillBytes(0, 0x030201, 0)),
+            StateLine(0x101, PenBytes(0, penWidth, 0x060504)),
+            DrawLine(0x300, PointBytes({{5, 6}, {7, 8}, {1, 2}, {3, 4}}))};
 }
 
 std::vector<uint8_t> SaveData(Session &s) {
@@ -254,12 +259,16 @@ TEST(StreamOpen, ReopeningAUsedInstanceSetsTheStartingValues) {
     s.Section();
     s.ReadToEnd();
 
-    Body fontAfterOpen;
-    fontAfterOpen.i16(77).i16(0).i16(0).i16(0).i16(700);
-    fontAfterOpen.u8(1).u8(1).u8(1).u8(0).u8(0).u8(0).u8(1).u8(6);
-    fontAfterOpen.text("Zb").zeros(30);
+    const payload::Font fontAfterOpen{.height = 77,
+                                      .weight = 700,
+                                      .italic = 1,
+                                      .underline = 1,
+                                      .strikeOut = 1,
+                                      .quality = 1,
+                                      .pitchAndFamily = 6,
+                                      .faceName = drawenc::PaddedFaceName("Zb")};
     Lines expected = {"section 6", kHeaderAtOpen, StateLine(0x107, {1, 0}),
-                      StateLine(0x100, fontAfterOpen.bytes)};
+                      StateLine(0x100, payload::FontBytes(fontAfterOpen))};
     for (const std::string &line : SquareItems(7)) {
         expected.push_back(line);
     }

@@ -1,5 +1,6 @@
 // The current pen and fill: fill codes, line styles and what carries over between objects.
 #include "drawing_encoder.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,18 @@
 
 namespace {
 
-using drawenc::Body;
 using drawenc::FillData;
 using drawenc::ObjectHeader;
 using drawenc::TrailingA;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-Bytes FillBytes(uint16_t style, uint32_t colour, uint16_t hatch) {
-    return Body().u16(style).u16(0).u32(colour).u16(hatch).u16(0).bytes;
-}
-
-Bytes PenBytes(uint16_t style, uint16_t width, uint32_t colour) {
-    return Body().u16(style).u16(width).u16(width).u16(0).u32(colour).bytes;
-}
+using payload::Bracket;
+using payload::Colour;
+using payload::FillBytes;
+using payload::PenBytes;
+using payload::PointBytes;
+using payload::Value16;
 
 const std::string kBreak = BreakLine(10);
 
@@ -49,12 +48,12 @@ Lines Translate(drawenc::Drawing d) {
     if (lines.size() < 2) {
         return {};
     }
-    EXPECT_EQ(lines.front(), StateLine(0x107, Body().u16(1).bytes));
+    EXPECT_EQ(lines.front(), StateLine(0x107, Value16(1)));
     EXPECT_EQ(lines.back(), BreakLine(2));
     return Lines(lines.begin() + 1, lines.end() - 1);
 }
 
-const Bytes kTwoPoints = Body().point(1, 2).point(3, 4).bytes;
+const Bytes kTwoPoints = PointBytes({{1, 2}, {3, 4}});
 
 TEST(PenFill, FillCodesMapToStyleAndHatch) {
     struct Case {
@@ -96,7 +95,7 @@ TEST(PenFill, LineStylesMapToPenStyles) {
                   drawenc::LineSection({1, 2}, {3, 4}));
         const uint32_t colour = 0x2211u + 65536u * lineStyle;
         expected.push_back(StateLine(0x101, PenBytes(penStyles[lineStyle], 0, colour)));
-        expected.push_back(DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes));
+        expected.push_back(DrawLine(0x305, PointBytes({{3, 4}, {1, 2}})));
         expected.push_back(kBreak);
     }
     EXPECT_EQ(Translate(d), expected);
@@ -119,13 +118,12 @@ TEST(PenFill, WidthAndStyleCarryOverBetweenObjects) {
               drawenc::TextBlockSection(0, 0, true), TrailingA{7, 0, 0});
     AddObject(d, {.kind = 6, .style = 1}, drawenc::LineSection({1, 2}, {3, 4}));
 
-    const std::string line = DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes);
+    const std::string line = DrawLine(0x305, PointBytes({{3, 4}, {1, 2}}));
     EXPECT_EQ(Translate(d),
               (Lines{StateLine(0x101, PenBytes(0, 25, 0)), line, kBreak,
                      StateLine(0x102, FillBytes(0, 0x070707, 0)),
                      StateLine(0x101, PenBytes(2, 25, 0x030201)), DrawLine(0x303, kTwoPoints),
-                     kBreak, StateLine(0x106, Body().u32(0x060504).bytes),
-                     StateLine(0x106, Body().u32(0x090807).bytes),
+                     kBreak, StateLine(0x106, Colour(0x060504)), StateLine(0x106, Colour(0x090807)),
                      StateLine(0x101, PenBytes(2, 7, 0x090807)),
                      StateLine(0x101, PenBytes(1, 7, 0)), line, kBreak}));
 }
@@ -142,14 +140,13 @@ TEST(PenFill, KindSeventeenCloseRestoresTheGroupsFillAndPen) {
     EXPECT_EQ(
         Translate(d),
         (Lines{StateLine(0x102, FillBytes(2, 0x060504, 4)),
-               DrawLine(0x30a, Body().u16(12).zeros(10).bytes),
+               DrawLine(0x30a, Bracket(0, 0, 0, 0, {})),
                StateLine(0x102, FillBytes(0, 0x080808, 0)),
-               DrawLine(0x300, Body().point(3, 3).point(4, 4).point(1, 1).point(2, 2).bytes),
-               DrawLineEmpty(0x30c), DrawLineEmpty(0x30b),
-               StateLine(0x102, FillBytes(2, 0x060504, 0)),
-               StateLine(0x101, PenBytes(3, 12, 0x030201)), DrawLine(0x30d, Body().u16(3).bytes),
-               kBreak, StateLine(0x101, PenBytes(0, 12, 0)),
-               DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes), kBreak}));
+               DrawLine(0x300, PointBytes({{3, 3}, {4, 4}, {1, 1}, {2, 2}})), DrawLineEmpty(0x30c),
+               DrawLineEmpty(0x30b), StateLine(0x102, FillBytes(2, 0x060504, 0)),
+               StateLine(0x101, PenBytes(3, 12, 0x030201)), DrawLine(0x30d, Value16(3)), kBreak,
+               StateLine(0x101, PenBytes(0, 12, 0)), DrawLine(0x305, PointBytes({{3, 4}, {1, 2}})),
+               kBreak}));
 }
 
 } // namespace

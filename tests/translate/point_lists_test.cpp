@@ -1,5 +1,6 @@
 // Point lists: point records delivered as a list begin, chunks of up to 128 points and an end.
 #include "drawing_encoder.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@ using drawenc::Body;
 using drawenc::Drawing;
 using drawenc::Point;
 using Lines = std::vector<std::string>;
+using payload::Bracket;
+using payload::FillBytes;
+using payload::PenBytes;
+using payload::PointBytes;
 
 Lines &operator+=(Lines &to, const Lines &from) {
     to.insert(to.end(), from.begin(), from.end());
@@ -21,10 +26,6 @@ Lines &operator+=(Lines &to, const Lines &from) {
 }
 
 const std::string kReadStart = StateLine(0x107, {1, 0});
-
-std::vector<uint8_t> FillBytes(uint16_t style, uint32_t colour) {
-    return Body().u16(style).u16(0).u32(colour).u16(0).u16(0).bytes;
-}
 
 // The object records of these tests: fill code 0x50 in (1, 2, 3), pen colour (4, 5, 6),
 // line style 0, a 10 by 10 box.
@@ -39,8 +40,8 @@ drawenc::ObjectHeader Header(int8_t kind) {
     return h;
 }
 
-const std::string kFill = StateLine(0x102, FillBytes(0, 0x030201));
-const std::string kPen = StateLine(0x101, Body().u16(0).u16(0).u16(0).u16(0).u32(0x060504).bytes);
+const std::string kFill = StateLine(0x102, FillBytes(0, 0x030201, 0));
+const std::string kPen = StateLine(0x101, PenBytes(0, 0, 0x060504));
 
 void PolyObject(Drawing &d, int8_t kind, int16_t shiftX = 0) {
     drawenc::ObjectHeader h = Header(kind);
@@ -58,9 +59,8 @@ void Group(Drawing &d, uint16_t members) {
     drawenc::Record(d, drawenc::RecObject,
                     drawenc::Object(h, drawenc::GroupSection({0x00, 9, 9, 9, 0}, members)));
 }
-const Lines kGroupItems = {
-    StateLine(0x102, FillBytes(1, 0x090909)),
-    DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(100).i16(50).i16(0).bytes)};
+const Lines kGroupItems = {StateLine(0x102, FillBytes(1, 0x090909, 0)),
+                           DrawLine(0x30a, Bracket(0, 0, 100, 50, {}))};
 
 void Points(Drawing &d, const std::vector<Point> &points) {
     drawenc::Record(d, drawenc::RecPointData, drawenc::PointData(points));
@@ -137,7 +137,7 @@ TEST(PointLists, LengthNotAMultipleOfFour) {
         Lines expected = {kReadStart, kFill, kPen};
         expected +=
             ListItems(2, length < 4 ? std::vector<Point>{} : std::vector<Point>{{0x1234, 0x5678}});
-        expected += {BreakLine(10), kPen, DrawLine(0x305, Body().point(3, 4).point(1, 2).bytes),
+        expected += {BreakLine(10), kPen, DrawLine(0x305, PointBytes({{3, 4}, {1, 2}})),
                      BreakLine(10), BreakLine(2)};
         EXPECT_EQ(ReadAll(d), expected);
     }
@@ -161,8 +161,7 @@ TEST(PointLists, PolyKindFollowsTheObjectKind) {
             drawenc::Record(d, drawenc::RecObject,
                             drawenc::Object(Header(c.objectKind),
                                             drawenc::GroupSection({0x50, 1, 2, 3, 0}, 3)));
-            expected +=
-                {DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes)};
+            expected += {DrawLine(0x30a, Bracket(0, 0, 10, 10, {}))};
         } else {
             PolyObject(d, c.objectKind);
             expected += {kPen};
@@ -187,8 +186,7 @@ TEST(PointLists, KindWithoutPolyKindDropsThePointsAndStillFinishesTheObject) {
                                                                  {5, 6}, {7, 8})));
     };
     const Lines squareItems = {
-        kFill, kPen, DrawLine(0x300, Body().point(5, 6).point(7, 8).point(1, 2).point(3, 4).bytes),
-        BreakLine(10)};
+        kFill, kPen, DrawLine(0x300, PointBytes({{5, 6}, {7, 8}, {1, 2}, {3, 4}})), BreakLine(10)};
 
     {
         SCOPED_TRACE("kind 2 in a span of one object");
@@ -197,9 +195,8 @@ TEST(PointLists, KindWithoutPolyKindDropsThePointsAndStillFinishesTheObject) {
         Points(d, points);
         square(d);
         End(d);
-        Lines expected = {
-            kReadStart, DrawLine(0x30e, Body().u16(12).i16(0).i16(0).i16(10).i16(10).i16(0).bytes),
-            kPen, DrawLineEmpty(0x30f)};
+        Lines expected = {kReadStart, DrawLine(0x30e, Bracket(0, 0, 10, 10, {})), kPen,
+                          DrawLineEmpty(0x30f)};
         expected += squareItems;
         expected += {BreakLine(2)};
         EXPECT_EQ(ReadAll(d), expected);
@@ -281,7 +278,7 @@ TEST(PointLists, GroupMarkComesAfterTheGroupClosesAndTheReset) {
     Points(d, {{7, 8}});
     End(d);
     const auto transforms = [](uint16_t flags) {
-        return StateLine(0x109, Body().u16(1).u16(flags).i16(0).i16(0).i16(4).zeros(24).bytes);
+        return StateLine(0x109, payload::TransformList({{.flags = flags, .shiftX = 4}}));
     };
     Lines expected = {kReadStart};
     expected += kGroupItems;
@@ -312,9 +309,11 @@ TEST(PointLists, LongPointRecords) {
         End(d);
         Lines expected = {kReadStart, kFill, kPen};
         expected += ListItems(1, points);
-        expected +=
-            {BreakLine(10), StateLine(0x100, Body().zeros(16).u8(1).u8(0).u8('Q').zeros(31).bytes),
-             BreakLine(2)};
+        expected += {
+            BreakLine(10),
+            StateLine(0x100,
+                      payload::FontBytes({.quality = 1, .faceName = drawenc::PaddedFaceName("Q")})),
+            BreakLine(2)};
         const Lines lines = ReadAll(d);
         EXPECT_EQ(lines.size(), expected.size());
         EXPECT_EQ(lines, expected);

@@ -1,6 +1,7 @@
 // Record loop: framing, dispatch, skips, the break protocol, end of data and transform resets.
 #include "drawing_encoder.h"
 #include "interface/instance.h"
+#include "payloads.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,13 @@ using drawenc::Body;
 using drawenc::Drawing;
 using drawenc::Framing;
 using Lines = std::vector<std::string>;
+using payload::Bracket;
+using payload::FillBytes;
+using payload::FontBytes;
+using payload::PenBytes;
+using payload::PointBytes;
+using payload::Transform;
+using payload::TransformList;
 
 Lines &operator+=(Lines &to, const Lines &from) {
     to.insert(to.end(), from.begin(), from.end());
@@ -24,21 +32,10 @@ Lines &operator+=(Lines &to, const Lines &from) {
 
 const std::string kReadStart = StateLine(0x107, {1, 0});
 
-std::vector<uint8_t> FillBytes(uint16_t style, uint32_t colour, uint16_t hatch) {
-    return Body().u16(style).u16(0).u32(colour).u16(hatch).u16(0).bytes;
-}
-
-std::vector<uint8_t> PenBytes(uint16_t style, uint16_t width, uint32_t colour) {
-    return Body().u16(style).u16(width).u16(width).u16(0).u32(colour).bytes;
-}
-
 // The font description of a new instance after the open (quality 1, all else 0) with the
 // face-name bytes "Q": what the sentinel record below delivers.
-const std::string kSentinel = [] {
-    Body font;
-    font.zeros(16).u8(1).u8(0).u8('Q').zeros(31);
-    return StateLine(0x100, font.bytes);
-}();
+const std::string kSentinel =
+    StateLine(0x100, FontBytes({.quality = 1, .faceName = drawenc::PaddedFaceName("Q")}));
 
 // A one-byte face-name record: its item shows that the record before it ended where it
 // should have.
@@ -219,9 +216,9 @@ TEST(RecordLoop, BodyBytesPastTheEndReadAsFF) {
         drawenc::RecordStored(d, drawenc::RecFaceName, 3, std::vector<uint8_t>{'A'});
         Session s(d.bytes);
         Start(s);
-        Body font;
-        font.zeros(16).u8(1).u8(0).u8('A').u8(0xFF).u8(0xFF).zeros(29);
-        EXPECT_EQ(ReadOnce(s), (Lines{kReadStart, StateLine(0x100, font.bytes), BreakLine(2)}));
+        const payload::Font font{.quality = 1, .faceName = {'A', 0xFF, 0xFF}};
+        EXPECT_EQ(ReadOnce(s),
+                  (Lines{kReadStart, StateLine(0x100, FontBytes(font)), BreakLine(2)}));
     }
 }
 
@@ -386,40 +383,35 @@ TEST(RecordLoop, TransformResetFollowsAnObjectWithTransforms) {
     // flags ShiftX | ShiftY | ScaleX; centre (0, 0); shift (10, -3); reserved; scale x
     // 15 / 10; scale y as the new slot held it; reserved; angle as held; reserved.
     const auto firstEntry = [](uint16_t flags) {
-        return Body().u16(flags).i16(0).i16(0).i16(10).i16(-3).u16(0).i16(15).i16(10).zeros(16);
+        return Transform{
+            .flags = flags, .shiftX = 10, .shiftY = -3, .scaleXNew = 15, .scaleXOld = 10};
     };
     Lines expected = {kReadStart,
                       StateLine(0x102, FillBytes(0, 0x030201, 0)),
                       StateLine(0x101, PenBytes(0, 0, 0x060504)),
-                      StateLine(0x109, Body().u16(1).raw(firstEntry(0x1C).bytes).bytes),
+                      StateLine(0x109, TransformList({firstEntry(0x1C)})),
                       Shape(10),
-                      StateLine(0x109, Body().u16(1).raw(firstEntry(0x01).bytes).bytes),
+                      StateLine(0x109, TransformList({firstEntry(0x01)})),
                       BreakLine(10)};
 
     // Slot 0, rotation: flags 0x0E, centre (0, 0), shift (5, 7), angle 900; its scale x
     // is what the reset entry left. Slot 1, header: flags ShiftX, shift x 2; shift y and
     // scale x as the first object left slot 1.
     const auto rotation = [](uint16_t flags) {
-        return Body()
-            .u16(flags)
-            .i16(0)
-            .i16(0)
-            .i16(5)
-            .i16(7)
-            .u16(0)
-            .i16(15)
-            .i16(10)
-            .zeros(12)
-            .i16(900)
-            .u16(0);
+        return Transform{.flags = flags,
+                         .shiftX = 5,
+                         .shiftY = 7,
+                         .scaleXNew = 15,
+                         .scaleXOld = 10,
+                         .angle = 900};
     };
-    Body header;
-    header.u16(0x04).i16(0).i16(0).i16(2).i16(-3).u16(0).i16(15).i16(10).zeros(16);
+    const Transform header{
+        .flags = 0x04, .shiftX = 2, .shiftY = -3, .scaleXNew = 15, .scaleXOld = 10};
     expected += {StateLine(0x102, FillBytes(0, 0x030201, 0)),
                  StateLine(0x101, PenBytes(0, 4, 0x060504)),
-                 StateLine(0x109, Body().u16(2).raw(rotation(0x0E).bytes).raw(header.bytes).bytes),
+                 StateLine(0x109, TransformList({rotation(0x0E), header})),
                  Shape(20),
-                 StateLine(0x109, Body().u16(1).raw(rotation(0x01).bytes).bytes),
+                 StateLine(0x109, TransformList({rotation(0x01)})),
                  BreakLine(10),
                  BreakLine(2)};
     EXPECT_EQ(ReadOnce(s), expected);
@@ -459,15 +451,14 @@ TEST(RecordLoop, AfterRecordItemsComeInTheirOrder) {
     Start(s);
 
     const std::string memberFill = StateLine(0x102, FillBytes(1, 0x090807, 0));
-    const std::string shape =
-        DrawLine(0x306, Body().point(5, 6).point(7, 8).point(1, 2).point(3, 4).bytes);
+    const std::string shape = DrawLine(0x306, PointBytes({{5, 6}, {7, 8}, {1, 2}, {3, 4}}));
     const auto entry = [](uint16_t flags) {
-        return Body().u16(1).u16(flags).i16(0).i16(0).i16(3).zeros(24).bytes;
+        return TransformList({{.flags = flags, .shiftX = 3}});
     };
     Lines expected = {
         kReadStart,
         StateLine(0x102, FillBytes(2, 0x332211, 3)),
-        DrawLine(0x30a, Body().u16(12).i16(0).i16(0).i16(100).i16(50).i16(0).bytes),
+        DrawLine(0x30a, Bracket(0, 0, 100, 50, {})),
         // First member: the group stays open.
         memberFill,
         StateLine(0x109, entry(0x04)),
@@ -521,8 +512,8 @@ TEST(RecordLoop, CallEntryFinishesAListLeftByARestoredPosition) {
 
     EXPECT_EQ(
         ReadOnce(s),
-        (Lines{DrawLine(0x313, Body().point(1, 2).point(-1, -32768).bytes), DrawLineEmpty(0x308),
-               StateLine(0x109, Body().u16(1).u16(1).zeros(30).bytes), BreakLine(10), kReadStart}));
+        (Lines{DrawLine(0x313, PointBytes({{1, 2}, {-1, -32768}})), DrawLineEmpty(0x308),
+               StateLine(0x109, TransformList({{.flags = 0x01}})), BreakLine(10), kReadStart}));
     // Inside the group the square delivers no pen, and no 0x30c follows it.
     EXPECT_EQ(ReadOnce(s), (Lines{kReadStart, StateLine(0x102, FillBytes(0, 0x030201, 0)),
                                   Shape(10), BreakLine(10)}));

@@ -1,6 +1,7 @@
 // translate/saved_state tests: positions saved between calls and restored, and forged saved states.
 #include "drawing_encoder.h"
 #include "interface/instance.h"
+#include "payloads.h"
 #include "recording_host.h"
 #include "sample_drawing.h"
 
@@ -16,16 +17,16 @@
 
 namespace {
 
-using sample::Bracket;
-using sample::Colour;
-using sample::FillBytes;
-using sample::Font;
-using sample::FontBytes;
-using sample::PenBytes;
-using sample::PointBytes;
-using sample::TextBytes;
-using sample::TransformList;
-using sample::Value16;
+using payload::Bracket;
+using payload::Colour;
+using payload::FillBytes;
+using payload::Font;
+using payload::FontBytes;
+using payload::PenBytes;
+using payload::PointBytes;
+using payload::TextBytes;
+using payload::TransformList;
+using payload::Value16;
 using Lines = std::vector<std::string>;
 using SavedBytes = std::array<uint8_t, VW_SAVE_DATA_SIZE>;
 
@@ -129,26 +130,22 @@ class SavedPositions : public ::testing::TestWithParam<uint8_t> {
 // slot 1 whose fields were all set again since, and from there on nothing differs. The pen
 // width of O2 is the last width read (O22's 9).
 TEST_P(SavedPositions, SlotBytesAndPenKeepWhatTheLastRecordsLeft) {
-    const sample::Transform o6Rotation{.flags = 0x0E,
-                                       .shiftX = 11,
-                                       .shiftY = 12,
-                                       .scaleXNew = 300,
-                                       .scaleXOld = 200,
-                                       .scaleYNew = -300,
-                                       .scaleYOld = 600,
-                                       .angle = 450};
-    const sample::Transform o6Header{.flags = 0x2C,
-                                     .shiftX = -3,
-                                     .shiftY = 7,
-                                     .scaleXNew = 300,
-                                     .scaleXOld = 200,
-                                     .scaleYNew = 90,
-                                     .scaleYOld = 60};
-    Font hello = sample::MonoEntry();
-    hello.height = 40;
-    hello.width = 20;
-    hello.escapement = 300;
-    hello.orientation = 300;
+    const payload::Transform o6Rotation{.flags = 0x0E,
+                                        .shiftX = 11,
+                                        .shiftY = 12,
+                                        .scaleXNew = 300,
+                                        .scaleXOld = 200,
+                                        .scaleYNew = -300,
+                                        .scaleYOld = 600,
+                                        .angle = 450};
+    const payload::Transform o6Header{.flags = 0x2C,
+                                      .shiftX = -3,
+                                      .shiftY = 7,
+                                      .scaleXNew = 300,
+                                      .scaleXOld = 200,
+                                      .scaleYNew = 90,
+                                      .scaleYOld = 60};
+    const Font hello = sample::StringFont();
     const std::map<int, Lines> changed = {
         {2,
          {Start(),
@@ -232,17 +229,8 @@ TEST_P(SavedPositions, SlotBytesAndPenKeepWhatTheLastRecordsLeft) {
 // it, the text block then closes the first span, and O14 closes nothing. O12's rotation keeps
 // the scale fields of the slot 0 that O21 left, O13 the y scale of the slot 1 that O18 left.
 TEST_P(SavedPositions, PendingSpanAndSpansAfterARestoreInsideNestedGroups) {
-    Font block = sample::SansEntry();
-    block.height = 50;
-    block.width = 0;
-    block.weight = 700;
-    block.underline = 0;
-    block.strikeOut = 1;
-    Font hello = sample::MonoEntry();
-    hello.height = 40;
-    hello.width = 20;
-    hello.escapement = 300;
-    hello.orientation = 300;
+    const Font block = sample::BlockFont();
+    const Font hello = sample::StringFont();
     const std::map<int, Lines> changed = {
         {6,
          {Start(), S(0x102, FillBytes(1, 0xC3C2C1, 0)), D(0x307, Value16Pair(6, 3)),
@@ -304,13 +292,7 @@ TEST_P(SavedPositions, TextStateAfterARestoreBetweenTheLinesOfABlock) {
     last.escapement = 900;
     last.orientation = 900;
     last.faceName = {'B', 'o', 'l', 'd', 0xFF, 'e', 'r', 'i', 'f'};
-    Font second = sample::MonoEntry();
-    second.height = 35;
-    second.width = 0;
-    second.weight = 400;
-    second.italic = 1;
-    second.underline = 1;
-    second.strikeOut = 0;
+    const Font second = sample::SecondLineFont();
     const std::map<int, Lines> changed = {
         // The origin is (1013, 2168): + (-2, 3), then 42 lower.
         {9,
