@@ -9,7 +9,8 @@
 #                                      minimised into fuzz/corpus/<target>
 #   scripts/fuzz.sh replay             every kept input once (regressions and corpus)
 # Environment: FUZZ_BUILD (build directory, default build/fuzz), FUZZ_SECONDS (smoke time
-# per target, default 60), FUZZ_TIMEOUT (seconds per input, default 5).
+# per target, default 60), FUZZ_TIMEOUT (seconds per input, default 5), FUZZ_SEED (smoke
+# runs, default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -70,7 +71,8 @@ smoke)
     declare -A pids
     for t in "${targets[@]}"; do
         rm -rf "$build/smoke/$t"
-        run_target "$t" "$seconds" "$build/smoke/$t" &
+        # A fixed seed, so that a failure of the test command can be run again as it was.
+        run_target "$t" "$seconds" "$build/smoke/$t" -seed="${FUZZ_SEED:-1}" &
         pids[$t]=$!
     done
     failed=0
