@@ -1,6 +1,8 @@
 // recording_host.cpp: the recording host's routines, line formatting and the session driver.
 #include "recording_host.h"
 
+#include "payloads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -171,4 +173,27 @@ int Session::ReadToEnd(int maxCalls) {
     }
     ADD_FAILURE() << "the drawing did not end within " << maxCalls << " calls";
     return maxCalls;
+}
+
+std::vector<std::string> ReadWholeDrawing(std::vector<uint8_t> bytes) {
+    Session session(std::move(bytes));
+    session.OpenAndSection();
+    session.host.Clear();
+    session.ReadToEnd();
+    return session.host.Lines();
+}
+
+std::vector<std::string> ReadSliceLines(std::vector<uint8_t> bytes) {
+    Session session(std::move(bytes));
+    session.OpenAndSection();
+    session.host.Clear();
+    EXPECT_EQ(session.ReadToEnd(), 1);
+    std::vector<std::string> lines = session.host.Lines();
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) {
+        return {};
+    }
+    EXPECT_EQ(lines.front(), StateLine(0x107, payload::Value16(1)));
+    EXPECT_EQ(lines.back(), BreakLine(2));
+    return {lines.begin() + 1, lines.end() - 1};
 }

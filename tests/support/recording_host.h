@@ -67,3 +67,11 @@ struct Session {
     // VwStreamRead until the host stops at a kind-2 break; returns the calls made.
     int ReadToEnd(int maxCalls = 100000);
 };
+
+// Opens a drawing, starts its section and reads it to its end; the lines after the
+// drawing header.
+std::vector<std::string> ReadWholeDrawing(std::vector<uint8_t> bytes);
+
+// The same for a drawing that reads in one call (the host goes on after every object),
+// without the call's opening item 0x107 and the closing break of kind 2, both checked.
+std::vector<std::string> ReadSliceLines(std::vector<uint8_t> bytes);

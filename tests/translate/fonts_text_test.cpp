@@ -70,13 +70,7 @@ struct DrawingBuilder {
     }
 };
 
-Lines Translate(std::vector<uint8_t> bytes) {
-    Session session(std::move(bytes));
-    session.OpenAndSection();
-    session.host.Clear();
-    session.ReadToEnd();
-    return session.host.Lines();
-}
+Lines Translate(std::vector<uint8_t> bytes) { return ReadWholeDrawing(std::move(bytes)); }
 
 // ---- Expected lines ----
 

@@ -63,13 +63,7 @@ struct DrawingBuilder {
 };
 
 // Reads the whole drawing in one call (the host goes on after every object).
-Lines Translate(std::vector<uint8_t> bytes) {
-    Session session(std::move(bytes));
-    session.OpenAndSection();
-    session.host.Clear();
-    session.ReadToEnd();
-    return session.host.Lines();
-}
+Lines Translate(std::vector<uint8_t> bytes) { return ReadWholeDrawing(std::move(bytes)); }
 
 // ---- Expected lines ----
 

@@ -35,22 +35,7 @@ void AddObject(drawenc::Drawing &d, const ObjectHeader &header, const Bytes &sec
 // header, without the call's opening item 0x107 and the closing break of kind 2.
 Lines Translate(drawenc::Drawing d) {
     drawenc::Record(d, drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
-    Session s(d.bytes);
-    s.OpenAndSection();
-    EXPECT_EQ(s.ReadToEnd(), 1);
-    Lines lines;
-    for (const HostEvent &e : s.host.events) {
-        if (e.kind != HostEvent::SectionKind && e.kind != HostEvent::DrawingHeader) {
-            lines.push_back(Describe(e));
-        }
-    }
-    EXPECT_GE(lines.size(), 2u);
-    if (lines.size() < 2) {
-        return {};
-    }
-    EXPECT_EQ(lines.front(), StateLine(0x107, Value16(1)));
-    EXPECT_EQ(lines.back(), BreakLine(2));
-    return Lines(lines.begin() + 1, lines.end() - 1);
+    return ReadSliceLines(d.bytes);
 }
 
 const Bytes kTwoPoints = PointBytes({{1, 2}, {3, 4}});
