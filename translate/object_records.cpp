@@ -24,9 +24,11 @@ struct ObjectRead {
     int16_t height; // y2 - y1, wrapped
     bool penFlag;   // the pen item goes out at the end of the record
     bool levelOpened;
-    // While set, the fields come from these bytes, which the header or trailing group
-    // took in one piece.
+    // While set, the fields come from these bytes, which the header, the rest of a
+    // kind section after its fill, or the trailing group took in one piece.
     const uint8_t *direct = nullptr;
+    bool sectionTaken = false; // the whole kind section is consumed, padding included
+    uint8_t sectionRest[16] = {};
 };
 
 uint8_t Byte(ObjectRead &o) {
@@ -54,14 +56,35 @@ void Drop32(ObjectRead &o) {
     }
 }
 void Point(ObjectRead &o, int index) {
-    ReadPoint(&o.instance->s.pointBuffer[index], o.stream, o.instance);
+    VwPoint &point = o.instance->s.pointBuffer[index];
+    if (o.direct != nullptr) {
+        point.x = Read16(o);
+        point.y = Read16(o);
+        return;
+    }
+    ReadPoint(&point, o.stream, o.instance);
 }
 
 int16_t Add16(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
 
+// No item goes out between a section's fill data and its end, so the section's other
+// 16 bytes, padding included, are taken in one piece, as the header is.
+void SectionRestTake(ObjectRead &o) {
+    constexpr int32_t kRest = kSectionBytes - 5;
+    static_assert(sizeof o.sectionRest == kRest);
+    o.direct = TakeDirect(o.instance, kRest);
+    if (o.direct == nullptr) {
+        ReadDataBytes(o.sectionRest, kRest, o.instance);
+        o.direct = o.sectionRest;
+    }
+    o.sectionTaken = true;
+}
+
+// The fill data, its item, then the rest of the section in one piece.
 void FillReadAndEmit(ObjectRead &o) {
     FillRead(o.instance);
     EmitFill(o.instance);
+    SectionRestTake(o);
 }
 
 void RequestMarkInKindSeventeen(ObjectRead &o) {
@@ -147,6 +170,7 @@ int32_t ThreePointSection(ObjectRead &o) {
         RequestMarkInKindSeventeen(o);
     } else {
         FillRead(o.instance);
+        SectionRestTake(o);
     }
     Point(o, 0);
     Point(o, 1);
@@ -170,7 +194,7 @@ int32_t GroupSection(ObjectRead &o) {
         frame.penColour = s.currentPen.colour;
     }
     Drop32(o);
-    uint16_t members = ReadNumber16(o.stream, o.instance);
+    uint16_t members = static_cast<uint16_t>(Read16(o));
     if (o.levelOpened) {
         // Only the low byte counts: 300 members count as 44.
         s.save.groupMembersLeft[s.save.groupLevel] = static_cast<uint8_t>(members);
@@ -552,7 +576,10 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     }
 
     int32_t used = family.section != nullptr ? family.section(o) : 0;
-    DropDataBytes(kSectionBytes - used, instance);
+    if (!o.sectionTaken) {
+        DropDataBytes(kSectionBytes - used, instance);
+    }
+    o.direct = nullptr;
     s.bodyConsumed = kSectionEnd;
 
     if (s.objectVersion >= 2 && length >= kTrailingAEnd) {
