@@ -201,7 +201,7 @@ int main(int argc, char **argv) {
     char tempDir[MAX_PATH];
     char tempFile[MAX_PATH];
     GetTempPathA(MAX_PATH, tempDir);
-    GetTempFileNameA(tempDir, "drw", 0, tempFile);
+    GetTempFileNameA(tempDir, "sgf", 0, tempFile);
     HANDLE out = CreateFileA(tempFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(out, drawing.data(), static_cast<DWORD>(drawing.size()), &written, nullptr);
