@@ -365,71 +365,53 @@ void Renderer::PointList() {
     Paint(closed ? Shape::Closed : Shape::Open);
 }
 
-void Renderer::Hatch() {
-    // Device-aligned lines on a grid of the page, over a transparent ground.
-    cairo_set_matrix(cr_, &pageMatrix_);
-    double x1, y1, x2, y2;
-    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
-    const VwDrawingHeader &h = page_.header;
-    x1 = std::max(x1, static_cast<double>(std::min(h.left, h.right)));
-    x2 = std::min(x2, static_cast<double>(std::max(h.left, h.right)));
-    y1 = std::max(y1, static_cast<double>(std::min(h.top, h.bottom)));
-    y2 = std::min(y2, static_cast<double>(std::max(h.top, h.bottom)));
-    if (x1 >= x2 || y1 >= y2) {
-        return;
-    }
+cairo_pattern_t *Renderer::HatchTile() const {
+    // One period of the pattern, kHatchSpacing page units square, rastered at the
+    // surface's resolution (at least 8 pixels) and repeated from the page's origin: the
+    // lines lie where y, x, x - y or x + y is a multiple of the spacing.
     const double s = kHatchSpacing;
-    auto lines = [&](double dx, double dy) {
-        // Lines of direction (dx, dy) through the grid points k * s on the axis they cross.
-        if (dy == 0) {
-            for (double y = std::floor(y1 / s) * s; y <= y2; y += s) {
-                cairo_move_to(cr_, x1, y);
-                cairo_line_to(cr_, x2, y);
-            }
-        } else if (dx == 0) {
-            for (double x = std::floor(x1 / s) * s; x <= x2; x += s) {
-                cairo_move_to(cr_, x, y1);
-                cairo_line_to(cr_, x, y2);
-            }
-        } else if (dx == dy) { // "\": x - y constant
-            for (double k = std::floor((x1 - y2) / s) * s; k <= x2 - y1; k += s) {
-                cairo_move_to(cr_, y1 + k, y1);
-                cairo_line_to(cr_, y2 + k, y2);
-            }
-        } else { // "/": x + y constant
-            for (double k = std::floor((x1 + y1) / s) * s; k <= x2 + y2; k += s) {
-                cairo_move_to(cr_, k - y1, y1);
-                cairo_line_to(cr_, k - y2, y2);
-            }
-        }
+    const int pixels = std::max(8, static_cast<int>(std::lround(s * page_.scale)));
+    const double perUnit = pixels / s;
+    cairo_surface_t *tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
+    cairo_t *cr = cairo_create(tile);
+    cairo_scale(cr, perUnit, perUnit);
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
     };
-    cairo_new_path(cr_);
-    switch (fill_.hatch) {
-    case 1:
-        lines(0, 1);
-        break;
-    case 2:
-        lines(1, 1);
-        break;
-    case 3:
-        lines(1, -1);
-        break;
-    case 4:
-        lines(1, 0);
-        lines(0, 1);
-        break;
-    case 5:
-        lines(1, 1);
-        lines(1, -1);
-        break;
-    default:
-        lines(1, 0);
-        break;
+    const uint16_t hatch = fill_.hatch > 5 ? 0 : fill_.hatch;
+    const bool horizontal = hatch == 0 || hatch == 4;
+    const bool vertical = hatch == 1 || hatch == 4;
+    const bool falling = hatch == 2 || hatch == 5; // x - y constant
+    const bool rising = hatch == 3 || hatch == 5;  // x + y constant
+    // Each line is drawn once more a period away on each side, so that the parts that
+    // cross the tile's edges come in again from the other side.
+    for (double k : {-s, 0.0, s}) {
+        if (horizontal) {
+            line(0, k, s, k);
+        }
+        if (vertical) {
+            line(k, 0, k, s);
+        }
+        if (falling) {
+            line(k, 0, k + s, s);
+        }
+        if (rising) {
+            line(k + s, 0, k, s);
+        }
     }
-    SetColour(cr_, fill_.colour);
-    cairo_set_line_width(cr_, std::max(kHatchWidth, PixelInDrawing()));
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cr_);
+    SetColour(cr, fill_.colour);
+    cairo_set_line_width(cr, std::max(kHatchWidth, 1 / perUnit));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(tile);
+    cairo_surface_destroy(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t toTile;
+    cairo_matrix_init_scale(&toTile, perUnit, perUnit);
+    cairo_pattern_set_matrix(pattern, &toTile);
+    return pattern;
 }
 
 void Renderer::Paint(Shape shape) {
@@ -437,15 +419,16 @@ void Renderer::Paint(Shape shape) {
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
     if (shape == Shape::Closed && fill_.style != 1) {
         if (fill_.style == 2) {
-            cairo_matrix_t figure;
-            cairo_get_matrix(cr_, &figure);
+            // The figure is filled with a repeating tile of the hatch, anchored to the page.
+            // A fill takes any figure; stroking hatch lines under a clip of a degenerate
+            // figure (many coincident points, huge coordinates) has crashed inside cairo.
+            cairo_pattern_t *hatch = HatchTile();
             cairo_save(cr_);
-            cairo_clip(cr_);
-            Hatch();
+            cairo_set_matrix(cr_, &pageMatrix_);
+            cairo_set_source(cr_, hatch);
+            cairo_fill_preserve(cr_);
             cairo_restore(cr_);
-            cairo_set_matrix(cr_, &figure);
-            cairo_new_path(cr_);
-            cairo_append_path(cr_, path);
+            cairo_pattern_destroy(hatch);
         } else {
             SetColour(cr_, fill_.colour); // solid, and any style this host does not know
             cairo_fill_preserve(cr_);

@@ -56,7 +56,7 @@ class Renderer : public ItemSink {
     void Text(const uint8_t *p, uint16_t size);
     bool BeginFigure(); // sets the figure's matrix; false when it cannot be drawn
     void Paint(Shape shape);
-    void Hatch();
+    cairo_pattern_t *HatchTile() const;  // the hatch as a repeating pattern
     cairo_matrix_t FigureMatrix() const; // scopes and own transform, without the page
     double PixelInDrawing() const;       // one surface unit, in drawing units
 
