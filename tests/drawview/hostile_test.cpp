@@ -34,8 +34,7 @@ class Hostile : public ::testing::Test {
         RenderOptions options;
         options.width = 120;
         std::vector<uint8_t> out;
-        std::string error;
-        return RenderDrawing(filter_, bytes, options, out, error);
+        return RenderDrawing(filter_, bytes, options, out).Ok();
     }
 
     std::vector<uint8_t> Make(const std::string &source) {

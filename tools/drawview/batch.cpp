@@ -2,6 +2,7 @@
 #include "batch.h"
 
 #include "host_session.h"
+#include "output_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,13 +121,18 @@ int RunBatch(const Filter &filter, const std::vector<std::string> &inputs,
         for (size_t i = next++; i < files.size(); i = next++) {
             const std::string &file = files[i];
             std::string error;
-            std::vector<uint8_t> bytes, out;
+            std::vector<uint8_t> out;
             bool ok = false;
             if (!clash[i].empty()) {
                 error = "its output " + outputs[i] + " is already that of " + clash[i];
-            } else if (ReadInput(file, bytes, error) &&
-                       RenderDrawing(filter, bytes, options.render, out, error)) {
-                ok = WriteOutput(outputs[i], out, error);
+            } else if (std::unique_ptr<DrawingSource> source = OpenInput(file, error)) {
+                RenderResult result = RenderDrawing(filter, *source, options.render, out);
+                // A drawing drawn in part is still written; the budget's work is counted
+                // apart from the failures once the renderer reports it.
+                ok = result.Ok() && WriteOutput(outputs[i], out, error);
+                if (!result.Ok()) {
+                    error = result.error;
+                }
             }
             if (!ok) {
                 ++failed;

@@ -1,6 +1,7 @@
 // host_session.cpp: the host file object over memory and the filter's call sequence.
 #include "host_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,20 +15,19 @@ namespace drawview {
 
 namespace {
 
-// The file object the filter reads through: its row first, the bytes behind it.
-struct MemoryFile {
+// The file object the filter reads through: its row first, the source behind it.
+struct SourceFile {
     VwHostFile row;
-    const std::vector<uint8_t> *data;
+    DrawingSource *source;
     uint32_t position;
 };
 
 int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
-    auto *self = reinterpret_cast<MemoryFile *>(file);
-    size_t size = self->data->size();
-    size_t left = self->position < size ? size - self->position : 0;
-    size_t n = count < left ? count : left;
-    if (n > 0) {
-        std::memcpy(dest, self->data->data() + self->position, n);
+    auto *self = reinterpret_cast<SourceFile *>(file);
+    int64_t n = self->source->ReadAt(self->position, dest, count);
+    if (n < 0) {
+        *delivered = 0;
+        return 1;
     }
     self->position += static_cast<uint32_t>(n);
     *delivered = static_cast<uint32_t>(n);
@@ -35,8 +35,8 @@ int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t
 }
 
 int32_t VW_CDECL FileSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
-    auto *self = reinterpret_cast<MemoryFile *>(file);
-    int64_t base = whence == 2 ? static_cast<int64_t>(self->data->size()) : 0;
+    auto *self = reinterpret_cast<SourceFile *>(file);
+    int64_t base = whence == 2 ? static_cast<int64_t>(self->source->Size()) : 0;
     int64_t target = base + offset;
     if (target < 0 || target > static_cast<int64_t>(UINT32_MAX)) {
         return 1;
@@ -46,7 +46,7 @@ int32_t VW_CDECL FileSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
 }
 
 int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
-    *position = reinterpret_cast<MemoryFile *>(file)->position;
+    *position = reinterpret_cast<SourceFile *>(file)->position;
     return 0;
 }
 
@@ -139,18 +139,29 @@ void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint
 
 } // namespace
 
-ReadResult ReadDrawing(const Filter &filter, const std::vector<uint8_t> &bytes, ItemSink &sink,
+int64_t MemorySource::ReadAt(uint64_t offset, void *dest, uint32_t count) {
+    if (offset >= size_) {
+        return 0;
+    }
+    size_t n = std::min<uint64_t>(count, size_ - offset);
+    if (n > 0) {
+        std::memcpy(dest, data_ + offset, n);
+    }
+    return static_cast<int64_t>(n);
+}
+
+ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,
                        const ReadOptions &options) {
     const FilterTable &t = filter.table;
     ReadResult result;
     Session session{&sink, options.stopEvery};
     Registration registration(&session);
 
-    MemoryFile file{};
+    SourceFile file{};
     file.row.read = FileRead;
     file.row.seek = FileSeek;
     file.row.tell = FileTell;
-    file.data = &bytes;
+    file.source = &source;
     file.position = 0;
 
     VwInstance *instance = t.allocProc();
@@ -189,7 +200,7 @@ ReadResult ReadDrawing(const Filter &filter, const std::vector<uint8_t> &bytes, 
         t.streamSection(stream, instance);
         // A drawing ends with the break of kind 2; a file that never gets there is given
         // up after more calls than it has bytes, since every call reads at least a record.
-        const long long callLimit = static_cast<long long>(bytes.size()) * 2 + 16;
+        const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
         std::vector<uint8_t> saved(t.saveDataSize, 0);
         uint32_t savedPosition = 0;
         bool haveSaved = false;
@@ -230,6 +241,31 @@ ReadResult ReadDrawing(const Filter &filter, const std::vector<uint8_t> &bytes, 
     t.localDown(stream, &back);
     t.freeProc(instance);
     return result;
+}
+
+namespace {
+
+// A source that owns its bytes (standard input, for now every file).
+class OwnedSource final : public DrawingSource {
+  public:
+    explicit OwnedSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    int64_t ReadAt(uint64_t offset, void *dest, uint32_t count) override {
+        return MemorySource(bytes_).ReadAt(offset, dest, count);
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+};
+
+} // namespace
+
+std::unique_ptr<DrawingSource> OpenInput(const std::string &path, std::string &error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(path, bytes, error)) {
+        return nullptr;
+    }
+    return std::make_unique<OwnedSource>(std::move(bytes));
 }
 
 bool ReadInput(const std::string &path, std::vector<uint8_t> &bytes, std::string &error) {

@@ -5,6 +5,7 @@
 #include "host_session.h"
 #include "item_decoder.h"
 #include "make_source.h"
+#include "output_file.h"
 #include "render_output.h"
 
 #include <CLI/CLI.hpp>
@@ -46,16 +47,16 @@ int Dump(const std::string &filterPath, const std::string &input, bool raw, bool
     if (!Load(filterPath, filter)) {
         return kExitFailed;
     }
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadInput(input, bytes, error)) {
+    std::unique_ptr<DrawingSource> source = OpenInput(input, error);
+    if (source == nullptr) {
         Report(error);
         return kExitFailed;
     }
     DumpFormat format = raw ? (json ? DumpFormat::RawJson : DumpFormat::Raw)
                             : (json ? DumpFormat::Json : DumpFormat::Text);
     DumpSink sink(format, std::cout);
-    ReadResult result = ReadDrawing(filter, bytes, sink, {stopEvery, resume});
+    ReadResult result = ReadDrawing(filter, *source, sink, {stopEvery, resume});
     std::cout.flush();
     if (result.status != ReadStatus::Ok) {
         Report(input + ": " + result.error);
@@ -85,14 +86,26 @@ int RenderOne(const std::string &filterPath, const std::string &input, const std
     if (!Load(filterPath, filter)) {
         return kExitFailed;
     }
-    std::vector<uint8_t> bytes, out;
     std::string error;
-    if (!ReadInput(input, bytes, error) || !RenderDrawing(filter, bytes, options, out, error) ||
-        !WriteOutput(output, out, error)) {
+    std::unique_ptr<DrawingSource> source = OpenInput(input, error);
+    if (source == nullptr) {
+        Report(error);
+        return kExitFailed;
+    }
+    std::vector<uint8_t> out;
+    RenderResult result = RenderDrawing(filter, *source, options, out);
+    if (!result.Ok()) {
+        Report(input + ": " + result.error);
+        return kExitFailed;
+    }
+    for (const std::string &note : result.notes) {
+        Report(input + ": " + note);
+    }
+    if (!WriteOutput(output, out, error)) {
         Report(input + ": " + error);
         return kExitFailed;
     }
-    return kExitOk;
+    return result.status == RenderStatus::Drawn ? kExitOk : kExitFailed;
 }
 
 int Make(const std::string &input, const std::string &output, bool rle) {

@@ -7,10 +7,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace drawview {
 
@@ -58,10 +55,14 @@ const char *FormatExtension(Format format) {
     }
 }
 
-bool RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
-                   const RenderOptions &options, std::vector<uint8_t> &out, std::string &error) {
-    out.clear();
-    std::vector<uint8_t> vectorBytes;
+namespace {
+
+// Draws the drawing onto the surface its format needs; the surface is left for the caller.
+RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptions &options,
+                  std::vector<uint8_t> &vectorBytes, cairo_surface_t **drawn) {
+    RenderResult result;
+    *drawn = nullptr;
+    const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
     PageScale scale = [&](int w, int) {
         if (options.format == Format::Pdf) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
@@ -69,7 +70,7 @@ bool RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
         if (options.width > 0) {
             return static_cast<double>(options.width) / w;
         }
-        return options.dpi / kUnitsPerInch;
+        return dpi / kUnitsPerInch;
     };
     SurfaceFactory factory = [&](const Page &page, std::string &why) -> cairo_surface_t * {
         switch (options.format) {
@@ -95,51 +96,63 @@ bool RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
         return nullptr;
     };
     Renderer renderer(scale, factory);
-    ReadResult read = ReadDrawing(filter, bytes, renderer);
+    ReadResult read = ReadDrawing(filter, source, renderer);
     if (read.status != ReadStatus::Ok) {
-        error = read.error;
-        return false;
+        result.error = read.error;
+        return result;
     }
     renderer.Finish();
     if (!renderer.Error().empty()) {
-        error = renderer.Error();
-        return false;
+        result.error = renderer.Error();
+        return result;
     }
     cairo_surface_t *surface = renderer.Surface();
     if (surface == nullptr) {
-        error = "the filter delivered no drawing header";
-        return false;
+        result.error = "the filter delivered no drawing header";
+        return result;
     }
     cairo_surface_flush(surface);
+    *drawn = cairo_surface_reference(surface);
+    result.status = RenderStatus::Drawn;
+    return result;
+}
+
+} // namespace
+
+RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
+                           const RenderOptions &options, std::vector<uint8_t> &out) {
+    out.clear();
+    std::vector<uint8_t> vectorBytes;
+    cairo_surface_t *surface = nullptr;
+    RenderResult result = Draw(filter, source, options, vectorBytes, &surface);
+    if (!result.Ok()) {
+        return result;
+    }
     if (options.format == Format::Png) {
         cairo_status_t status = cairo_surface_write_to_png_stream(surface, Collect, &out);
         if (status != CAIRO_STATUS_SUCCESS) {
-            error = std::string("cannot write PNG: ") + cairo_status_to_string(status);
-            return false;
+            result.status = RenderStatus::Failed;
+            result.error = std::string("cannot write PNG: ") + cairo_status_to_string(status);
         }
     } else {
         cairo_surface_finish(surface);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            error = cairo_status_to_string(cairo_surface_status(surface));
-            return false;
+            result.status = RenderStatus::Failed;
+            result.error = cairo_status_to_string(cairo_surface_status(surface));
+        } else {
+            out.swap(vectorBytes);
         }
-        out.swap(vectorBytes);
     }
-    return true;
+    cairo_surface_destroy(surface);
+    return result;
 }
 
-bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error) {
-    FILE *f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (path == "-" ? std::fflush(f) == 0 : std::fclose(f) == 0) && ok;
-    if (!ok) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-    }
-    return ok;
+RenderResult RenderImage(const Filter &filter, DrawingSource &source, const RenderOptions &options,
+                         cairo_surface_t **image) {
+    RenderOptions png = options;
+    png.format = Format::Png;
+    std::vector<uint8_t> unused;
+    return Draw(filter, source, png, unused, image);
 }
 
 } // namespace drawview

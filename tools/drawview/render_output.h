@@ -1,7 +1,10 @@
-// render_output.h: one drawing to an SVG, PNG or PDF file (or standard output).
+// render_output.h: one drawing to the bytes of an SVG, PNG or PDF file, or to an image.
 #pragma once
 
 #include "filter_loader.h"
+#include "host_session.h"
+
+#include <cairo.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,22 +17,50 @@ enum class Format { Svg, Png, Pdf };
 
 inline constexpr int kMaxPixels = 16384; // a raster side never exceeds this
 
+inline constexpr double kDefaultDpi = 96;
+
+// The memory that the pages drawn at once may take together (a batch's budget). A page
+// waits in Acquire until its share fits, and gives it back when it is done.
+class PageMemory {
+  public:
+    virtual ~PageMemory() = default;
+    virtual void Acquire(uint64_t bytes) = 0;
+    virtual void Release(uint64_t bytes) = 0;
+};
+
 struct RenderOptions {
     Format format = Format::Png;
-    int width = 0;   // raster width in pixels (0: from dpi)
-    double dpi = 96; // raster and SVG resolution
+    int width = 0;                // raster width in pixels (0: from dpi)
+    double dpi = 0;               // raster and SVG resolution (0: the default, kDefaultDpi)
+    PageMemory *memory = nullptr; // shared with the other pages drawn at once, if any
+};
+
+enum class RenderStatus { Drawn, DrawnInPart, Failed };
+
+struct RenderResult {
+    RenderStatus status = RenderStatus::Failed;
+    std::string error;              // why it failed
+    std::vector<std::string> notes; // said beside a success: drawn in part, scaled down
+    bool Ok() const { return status != RenderStatus::Failed; }
 };
 
 // The format an output name's extension gives, if any.
 std::optional<Format> FormatFromName(const std::string &name);
 const char *FormatExtension(Format format);
 
-// Renders the drawing held in bytes into out (the file's bytes). Returns false with error
-// set when the file is not a drawing, the page would exceed the pixel cap, or cairo fails.
-bool RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
-                   const RenderOptions &options, std::vector<uint8_t> &out, std::string &error);
+// Renders the drawing into out (the output file's bytes). Fails when the file is not a
+// drawing, the page would exceed the pixel cap, or cairo fails.
+RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
+                           const RenderOptions &options, std::vector<uint8_t> &out);
+inline RenderResult RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
+                                  const RenderOptions &options, std::vector<uint8_t> &out) {
+    MemorySource source(bytes);
+    return RenderDrawing(filter, source, options, out);
+}
 
-// Writes bytes to path, or to standard output for "-".
-bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
+// Renders the drawing onto an image surface (CAIRO_FORMAT_ARGB32) as the PNG output would
+// be drawn, for hosts that take pixels. On success *image is the caller's to destroy.
+RenderResult RenderImage(const Filter &filter, DrawingSource &source, const RenderOptions &options,
+                         cairo_surface_t **image);
 
 } // namespace drawview
