@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh all
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS caps the parallelism on a shared machine
 build() { # name, cmake arguments...
     local name=$1
     shift
