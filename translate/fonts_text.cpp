@@ -40,8 +40,8 @@ int32_t TextSubStringRead(RecordCall &call) {
     VwInstanceOwn &s = call.instance->s;
     int16_t dx = static_cast<int16_t>(ReadNumber16(call.stream, call.instance));
     int16_t dy = static_cast<int16_t>(ReadNumber16(call.stream, call.instance));
-    s.textString.x = static_cast<int16_t>(s.textOrigin.x + dx);
-    s.textString.y = static_cast<int16_t>(s.textOrigin.y + dy);
+    s.textString.x = Add16(s.textOrigin.x, dx);
+    s.textString.y = Add16(s.textOrigin.y, dy);
     ReadNumber32(call.stream, call.instance);
     ReadNumber16(call.stream, call.instance);
     ReadNumber16(call.stream, call.instance);
@@ -215,7 +215,7 @@ void RecTextLineRead(RecordCall &call) {
         s.bodyConsumed += declared + 3;
     }
     int32_t advance = s.fontDescription.height * 6 / 5; // truncated toward zero
-    s.textOrigin.y = static_cast<int16_t>(s.textOrigin.y + advance);
+    s.textOrigin.y = Add16(s.textOrigin.y, static_cast<int16_t>(advance));
     if (s.stringsLeft == 0) {
         GroupObjectDone(instance);
     }

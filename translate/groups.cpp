@@ -5,7 +5,6 @@
 
 namespace {
 
-enum : uint8_t { GroupRestoring = 17, GroupOpensSpan = 27 };
 enum : uint16_t { ClosedAtTop = 3, ClosedOpeningSpan = 1 };
 
 // A kind-27 group's close opens a span over the next objects that finish at the
@@ -22,16 +21,20 @@ void KindTwentySevenClose(VwInstance *instance, int16_t level) {
     s.save.spanStateLevel = top;
     const VwPendingSpan &span = s.pendingSpan;
     s.save.spanObjectsLeft[top] = span.objectCount;
-    VwBracketHeader header = {
-        12, span.bounds[0], span.bounds[1], span.bounds[2], span.bounds[3], span.entryCount};
-    std::memcpy(s.itemBuffer, &header, sizeof header);
-    size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(span.entryCount);
-    std::memcpy(s.itemBuffer + sizeof header, span.entries, entryBytes);
-    EmitDrawItem(instance, VW_ITEM_SPAN_BEGIN, static_cast<uint16_t>(sizeof header + entryBytes),
-                 s.itemBuffer);
+    EmitBracket(instance, VW_ITEM_SPAN_BEGIN, span.bounds, span.entryCount, span.entries);
 }
 
 } // namespace
+
+void EmitBracket(VwInstance *instance, uint16_t code, const int16_t box[4], int16_t count,
+                 const VwTransformEntry *entries) {
+    VwInstanceOwn &s = instance->s;
+    const VwBracketHeader header = {12, box[0], box[1], box[2], box[3], count};
+    std::memcpy(s.itemBuffer, &header, sizeof header);
+    size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(count);
+    std::memcpy(s.itemBuffer + sizeof header, entries, entryBytes);
+    EmitDrawItem(instance, code, static_cast<uint16_t>(sizeof header + entryBytes), s.itemBuffer);
+}
 
 int16_t GroupLevelOf(const VwInstance *instance) {
     int16_t level = instance->s.save.groupLevel;
@@ -45,7 +48,7 @@ int16_t SpanTopOf(const VwInstance *instance) {
 
 bool KindSeventeenGroupOpen(const VwInstance *instance) {
     int16_t level = GroupLevelOf(instance);
-    return level >= 0 && instance->s.save.groupFrames[level].kind == GroupRestoring;
+    return level >= 0 && instance->s.save.groupFrames[level].kind == KindGroup17;
 }
 
 bool GroupLevelOpen(VwInstance *instance) {
@@ -80,11 +83,11 @@ void GroupObjectDone(VwInstance *instance) {
                 return;
             }
             const VwGroupFrame &frame = s.save.groupFrames[level];
-            if (frame.kind == GroupRestoring) {
+            if (frame.kind == KindGroup17) {
                 EmitDrawItem(instance, VW_ITEM_GROUP_MARK, 0, nullptr);
             }
             EmitDrawItem(instance, VW_ITEM_GROUP_END, 0, nullptr);
-            if (level == 0 && frame.kind == GroupRestoring) {
+            if (level == 0 && frame.kind == KindGroup17) {
                 // A top-level kind-17 group gives its own fill and pen back to what
                 // follows it; the pen width stays the members'.
                 s.currentFill.style = frame.fillStyle;
@@ -95,7 +98,7 @@ void GroupObjectDone(VwInstance *instance) {
                 s.currentPen.style = frame.penStyle;
                 EmitPen(instance);
             }
-            if (frame.kind == GroupOpensSpan) {
+            if (frame.kind == KindGroup27) {
                 KindTwentySevenClose(instance, level);
                 return;
             }

@@ -1,9 +1,36 @@
-// object_records.cpp: RecObject records: the object header, kind sections, trailing groups,
-// transforms.
+// object_records.cpp: RecObject records: the object kind table, the object header, kind
+// sections, trailing groups, transforms.
 #include "translate/translate.h"
 
 #include <array>
 #include <cstring>
+
+// The state of one object record while it is read.
+struct ObjectRead {
+    VwInstance *instance;
+    VwInputStream *stream;
+    const ObjectKind *row = nullptr;
+    int16_t kind = 0;
+    int16_t x1 = 0;
+    int16_t y1 = 0;
+    int16_t width = 0;    // x2 - x1, wrapped
+    int16_t height = 0;   // y2 - y1, wrapped
+    bool penFlag = false; // the pen item goes out at the end of the record
+    bool levelOpened = false;
+    int16_t cornerLimit = 1000; // of a two-point shape's corners: stored from version 2 on
+    // While set, the fields come from these bytes, which the header, the rest of a
+    // kind section after its fill, or the trailing group took in one piece.
+    const uint8_t *direct = nullptr;
+    bool sectionTaken = false; // the whole kind section is consumed, padding included
+    uint8_t sectionRest[16] = {};
+};
+
+// The reader of a kind section and the begin item of a group or span, shared by the kinds
+// of one section layout.
+struct KindLayout {
+    int32_t (*section)(ObjectRead &); // the bytes of the section it used, fill data included
+    void (*bracket)(ObjectRead &);    // group or span begin
+};
 
 namespace {
 
@@ -12,24 +39,6 @@ constexpr int32_t kHeaderBytes = 34;
 constexpr int32_t kSectionBytes = 21;
 constexpr int32_t kSectionEnd = kHeaderBytes + kSectionBytes; // 55
 constexpr int32_t kTrailingAEnd = 68;
-
-// The state of one object record while it is read.
-struct ObjectRead {
-    VwInstance *instance;
-    VwInputStream *stream;
-    int16_t kind;
-    int16_t x1;
-    int16_t y1;
-    int16_t width;  // x2 - x1, wrapped
-    int16_t height; // y2 - y1, wrapped
-    bool penFlag;   // the pen item goes out at the end of the record
-    bool levelOpened;
-    // While set, the fields come from these bytes, which the header, the rest of a
-    // kind section after its fill, or the trailing group took in one piece.
-    const uint8_t *direct = nullptr;
-    bool sectionTaken = false; // the whole kind section is consumed, padding included
-    uint8_t sectionRest[16] = {};
-};
 
 uint8_t Byte(ObjectRead &o) {
     return o.direct != nullptr ? *o.direct++ : DataByteReader(o.instance);
@@ -65,8 +74,6 @@ void Point(ObjectRead &o, int index) {
     ReadPoint(&point, o.stream, o.instance);
 }
 
-int16_t Add16(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
-
 // No item goes out between a section's fill data and its end, so the section's other
 // 16 bytes, padding included, are taken in one piece, as the header is.
 void SectionRestTake(ObjectRead &o) {
@@ -80,43 +87,26 @@ void SectionRestTake(ObjectRead &o) {
     o.sectionTaken = true;
 }
 
-// The fill data, its item, then the rest of the section in one piece.
-void FillReadAndEmit(ObjectRead &o) {
-    FillRead(o.instance);
-    EmitFill(o.instance);
-    SectionRestTake(o);
-}
+// ---- Kind sections: each reads its layout after the fill data, if the section begins with
+// fill data, and returns the bytes it used ----
 
-void RequestMarkInKindSeventeen(ObjectRead &o) {
-    if (KindSeventeenGroupOpen(o.instance)) {
-        o.instance->s.itemRequest30c = 1;
-    }
-}
-
-// ---- Kind sections: each reads its layout and returns the bytes it used ----
-
-// Kinds 0, 9, 13 and 14: fill, then four points delivered third, fourth, first, second.
+// Four-point shapes: fill, then four points delivered third, fourth, first, second.
 int32_t FourPointSection(ObjectRead &o) {
-    FillReadAndEmit(o);
     Point(o, 2);
     Point(o, 3);
     Point(o, 0);
     Point(o, 1);
-    if (o.kind == 9 || o.kind == 13) {
-        RequestMarkInKindSeventeen(o);
-    }
     return 21;
 }
 
 // Poly figures: fill and a count; the points follow in a RecPointData record.
 int32_t PolySection(ObjectRead &o) {
-    FillReadAndEmit(o);
     Drop16(o);
     o.instance->s.stringsLeft = Read16(o);
     return 9;
 }
 
-// Kind 2: a span over the next top-level objects.
+// A span over the next top-level objects.
 int32_t SpanSection(ObjectRead &o) {
     // A 17th span is refused: its count is read and dropped.
     o.levelOpened = SpanLevelOpen(o.instance);
@@ -129,33 +119,30 @@ int32_t SpanSection(ObjectRead &o) {
     return 6;
 }
 
-// Kinds 3, 10 and 11: fill and two points; kind 11's corners are a third of the
-// smaller side, at most the limit that version 2 and later store.
+// Two-point shapes: fill, two points, and the corner limit that version 2 and later store.
 int32_t TwoPointSection(ObjectRead &o) {
-    VwInstanceOwn &s = o.instance->s;
-    FillReadAndEmit(o);
     Point(o, 0);
     Point(o, 1);
-    int16_t limit = 1000;
-    int32_t used = 13;
-    if (s.objectVersion >= 2) {
-        limit = Read16(o);
-        used = 15;
+    if (o.instance->s.objectVersion >= 2) {
+        o.cornerLimit = Read16(o);
+        return 15;
     }
-    if (o.kind == 11) {
-        const VwPoint &p1 = s.pointBuffer[0];
-        const VwPoint &p2 = s.pointBuffer[1];
-        int16_t corner = static_cast<int16_t>(static_cast<int16_t>(p2.y - p1.y) / 3);
-        int16_t across = static_cast<int16_t>(static_cast<int16_t>(p2.x - p1.x) / 3);
-        corner = across < corner ? across : corner;
-        corner = limit < corner ? limit : corner;
-        s.pointBuffer[2] = {corner, corner};
-    }
-    RequestMarkInKindSeventeen(o);
+    return 13;
+}
+
+// The rounded rectangle's corners are a third of the smaller side, at most the limit.
+int32_t CorneredSection(ObjectRead &o) {
+    int32_t used = TwoPointSection(o);
+    VwPoint *points = o.instance->s.pointBuffer;
+    int16_t corner = static_cast<int16_t>(Sub16(points[1].y, points[0].y) / 3);
+    int16_t across = static_cast<int16_t>(Sub16(points[1].x, points[0].x) / 3);
+    corner = across < corner ? across : corner;
+    corner = o.cornerLimit < corner ? o.cornerLimit : corner;
+    points[2] = {corner, corner};
     return used;
 }
 
-// Kind 6: a line, delivered second point first.
+// A line, delivered second point first.
 int32_t LineSection(ObjectRead &o) {
     Point(o, 1);
     Point(o, 0);
@@ -163,25 +150,17 @@ int32_t LineSection(ObjectRead &o) {
     return 11;
 }
 
-// Kinds 15 and 18: three points; kind 18 reads its fill without delivering it.
+// Three-point figures: fill and three points.
 int32_t ThreePointSection(ObjectRead &o) {
-    if (o.kind == 15) {
-        FillReadAndEmit(o);
-        RequestMarkInKindSeventeen(o);
-    } else {
-        FillRead(o.instance);
-        SectionRestTake(o);
-    }
     Point(o, 0);
     Point(o, 1);
     Point(o, 2);
     return 17;
 }
 
-// Kinds 17, 20, 27 and 28: a group of the next members that finish.
+// Groups: fill and the count of the next members that finish.
 int32_t GroupSection(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
-    FillReadAndEmit(o);
     // A 25th level is refused: no frame, no counter, the member count dropped.
     o.levelOpened = GroupLevelOpen(o.instance);
     if (o.levelOpened) {
@@ -202,7 +181,7 @@ int32_t GroupSection(ObjectRead &o) {
     return 11;
 }
 
-// Kind 5: a single string; selects its font and sets the string's header.
+// A single string; selects its font and sets the string's header.
 int32_t TextStringSection(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
     Drop16(o);
@@ -246,8 +225,8 @@ int32_t TextStringSection(ObjectRead &o) {
     return 18;
 }
 
-// Kinds 25 and 29: a text block. Its colour goes out at once; the shift moves
-// the text origin instead of becoming a transform.
+// A text block. Its colour goes out at once; the shift moves the text origin instead of
+// becoming a transform.
 int32_t TextBlockSection(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
     Drop16(o);
@@ -282,7 +261,7 @@ int32_t TextBlockSection(ObjectRead &o) {
     return 8;
 }
 
-// Kinds 22 and 26: read, never drawn.
+// Read, never drawn.
 int32_t NotDrawnSection(ObjectRead &o) {
     Drop16(o);
     Point(o, 0);
@@ -295,151 +274,126 @@ int32_t NotDrawnSection(ObjectRead &o) {
 
 // ---- Group and span begin items ----
 
-// Bracket header and the pending entries in itemBuffer; returns the item size.
-uint16_t BracketBuild(VwInstanceOwn &s, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    VwBracketHeader header = {12, left, top, right, bottom, s.transformCount};
-    std::memcpy(s.itemBuffer, &header, sizeof header);
-    size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(s.transformCount);
-    std::memcpy(s.itemBuffer + sizeof header, s.transformEntries, entryBytes);
-    return static_cast<uint16_t>(sizeof header + entryBytes);
-}
-
 // A group's box has its corner at the object's shift.
 void GroupBegin(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
     if (o.levelOpened) {
-        uint16_t size =
-            BracketBuild(s, s.objectOffset.x, s.objectOffset.y, Add16(s.objectOffset.x, o.width),
-                         Add16(s.objectOffset.y, o.height));
-        EmitDrawItem(o.instance, VW_ITEM_GROUP_BEGIN, size, s.itemBuffer);
-        if (o.kind == 27) {
-            // The span this group opens at its close, with the group's own box.
-            VwPendingSpan &span = s.pendingSpan;
-            span.objectCount = s.save.groupMembersLeft[s.save.groupLevel];
-            span.bounds[0] = o.x1;
-            span.bounds[1] = o.y1;
-            span.bounds[2] = Add16(o.x1, o.width);
-            span.bounds[3] = Add16(o.y1, o.height);
-            span.entryCount = s.transformCount;
-            std::memcpy(span.entries, s.transformEntries,
-                        sizeof(VwTransformEntry) * static_cast<size_t>(s.transformCount));
-        }
+        const int16_t box[4] = {s.objectOffset.x, s.objectOffset.y,
+                                Add16(s.objectOffset.x, o.width),
+                                Add16(s.objectOffset.y, o.height)};
+        EmitBracket(o.instance, VW_ITEM_GROUP_BEGIN, box, s.transformCount, s.transformEntries);
     }
     s.transformCount = 0; // a group's transform travels only in its begin item
+}
+
+// A kind-27 group also keeps the span it opens at its close, with the group's own box.
+void GroupOpeningSpanBegin(ObjectRead &o) {
+    VwInstanceOwn &s = o.instance->s;
+    if (o.levelOpened) {
+        VwPendingSpan &span = s.pendingSpan;
+        span.objectCount = s.save.groupMembersLeft[s.save.groupLevel];
+        span.bounds[0] = o.x1;
+        span.bounds[1] = o.y1;
+        span.bounds[2] = Add16(o.x1, o.width);
+        span.bounds[3] = Add16(o.y1, o.height);
+        span.entryCount = s.transformCount;
+        std::memcpy(span.entries, s.transformEntries,
+                    sizeof(VwTransformEntry) * static_cast<size_t>(s.transformCount));
+    }
+    GroupBegin(o);
 }
 
 // A span's box has its corner at the object's top left.
 void SpanBegin(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
     if (o.levelOpened) {
-        uint16_t size = BracketBuild(s, o.x1, o.y1, Add16(o.x1, o.width), Add16(o.y1, o.height));
-        EmitDrawItem(o.instance, VW_ITEM_SPAN_BEGIN, size, s.itemBuffer);
+        const int16_t box[4] = {o.x1, o.y1, Add16(o.x1, o.width), Add16(o.y1, o.height)};
+        EmitBracket(o.instance, VW_ITEM_SPAN_BEGIN, box, s.transformCount, s.transformEntries);
     }
     s.transformCount = 0;
 }
 
-// ---- Figure items of the kinds that complete in their record ----
-
-void FigureFourPoint(ObjectRead &o) {
-    uint16_t code = VW_ITEM_SHAPE4_0;
-    switch (o.kind) {
-    case 9:
-        code = VW_ITEM_SHAPE4_9;
-        break;
-    case 13:
-        code = VW_ITEM_SHAPE4_13;
-        break;
-    case 14:
-        code = VW_ITEM_SHAPE4_14;
-        break;
-    default:
-        break;
+// The figure of a kind that completes in its record: the points of pointBuffer, as one
+// point list when they are the section's three points.
+void FigureEmit(ObjectRead &o) {
+    const ObjectKind &row = *o.row;
+    if (row.points == PointsInSection) {
+        const uint16_t begin[2] = {row.polyKind, static_cast<uint16_t>(row.figureSize / 4)};
+        EmitDrawItem(o.instance, VW_ITEM_POINTS_BEGIN, sizeof begin, begin);
     }
-    EmitDrawItem(o.instance, code, 16, o.instance->s.pointBuffer);
-}
-
-void FigureTwoPoint(ObjectRead &o) {
-    const VwPoint *points = o.instance->s.pointBuffer;
-    switch (o.kind) {
-    case 3:
-        EmitDrawItem(o.instance, VW_ITEM_SHAPE2_3, 8, points);
-        break;
-    case 10:
-        EmitDrawItem(o.instance, VW_ITEM_SHAPE2_10, 8, points);
-        break;
-    default:
-        EmitDrawItem(o.instance, VW_ITEM_CORNERED, 12, points);
-        break;
+    EmitDrawItem(o.instance, row.figure, row.figureSize, o.instance->s.pointBuffer);
+    if (row.points == PointsInSection) {
+        EmitDrawItem(o.instance, VW_ITEM_POINTS_END, 0, nullptr);
     }
-}
-
-void FigureLine(ObjectRead &o) {
-    EmitDrawItem(o.instance, VW_ITEM_LINE, 8, o.instance->s.pointBuffer);
-}
-
-void FigureThreePoint(ObjectRead &o) {
-    const uint16_t begin[2] = {static_cast<uint16_t>(o.kind == 15 ? 6 : 5), 3};
-    EmitDrawItem(o.instance, VW_ITEM_POINTS_BEGIN, sizeof begin, begin);
-    EmitDrawItem(o.instance, VW_ITEM_POINTS, 12, o.instance->s.pointBuffer);
-    EmitDrawItem(o.instance, VW_ITEM_POINTS_END, 0, nullptr);
 }
 
 // ---- The kind table ----
 
-struct KindFamily {
-    int32_t (*section)(ObjectRead &); // null: the 21 bytes are skipped
-    void (*bracket)(ObjectRead &);    // group or span begin
-    void (*figure)(ObjectRead &);     // non-null: the record completes the object
-    bool textStyle;                   // the style byte holds text style flags
-};
+constexpr KindLayout kFourPoint = {&FourPointSection, nullptr};
+constexpr KindLayout kPoly = {&PolySection, nullptr};
+constexpr KindLayout kSpan = {&SpanSection, &SpanBegin};
+constexpr KindLayout kTwoPoint = {&TwoPointSection, nullptr};
+constexpr KindLayout kCornered = {&CorneredSection, nullptr};
+constexpr KindLayout kLine = {&LineSection, nullptr};
+constexpr KindLayout kThreePoint = {&ThreePointSection, nullptr};
+constexpr KindLayout kGroup = {&GroupSection, &GroupBegin};
+constexpr KindLayout kGroupOpeningSpan = {&GroupSection, &GroupOpeningSpanBegin};
+constexpr KindLayout kTextString = {&TextStringSection, nullptr};
+constexpr KindLayout kTextBlock = {&TextBlockSection, nullptr};
+constexpr KindLayout kNotDrawn = {&NotDrawnSection, nullptr};
+constexpr KindLayout kSkipped = {nullptr, nullptr}; // the 21 bytes are skipped
 
-constexpr KindFamily kFourPoint = {&FourPointSection, nullptr, &FigureFourPoint, false};
-constexpr KindFamily kPoly = {&PolySection, nullptr, nullptr, false};
-constexpr KindFamily kTwoPoint = {&TwoPointSection, nullptr, &FigureTwoPoint, false};
-constexpr KindFamily kThreePoint = {&ThreePointSection, nullptr, &FigureThreePoint, false};
-constexpr KindFamily kGroup = {&GroupSection, &GroupBegin, nullptr, false};
-constexpr KindFamily kTextBlock = {&TextBlockSection, nullptr, nullptr, true};
-constexpr KindFamily kNotDrawn = {&NotDrawnSection, nullptr, nullptr, false};
-constexpr KindFamily kNone = {nullptr, nullptr, nullptr, false};
+// Columns: kind, section layout, fill data, figure item and its size, poly kind, where the
+// point list begins, item 0x30c request, text.
+constexpr std::array<ObjectKind, kObjectKinds> kKinds = {{
+    {KindArc, &kFourPoint, FillSent, VW_ITEM_SHAPE4_0, 16, 0, PointsNone, MarkNever, TextNone},
+    {KindPolygon, &kPoly, FillSent, 0, 0, 2, PointsInRecord, MarkInGroup, TextNone},
+    {KindSpan, &kSpan, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindEllipse, &kTwoPoint, FillSent, VW_ITEM_SHAPE2_3, 8, 0, PointsNone, MarkInGroup17,
+     TextNone},
+    {KindSkipped4, &kSkipped, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindTextString, &kTextString, FillNone, 0, 0, 0, PointsNone, MarkNever, TextSingle},
+    {KindLine, &kLine, FillNone, VW_ITEM_LINE, 8, 0, PointsNone, MarkNever, TextNone},
+    {KindSkipped7, &kSkipped, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindPolyline, &kPoly, FillSent, 0, 0, 1, PointsInRecord, MarkNever, TextNone},
+    {KindPie, &kFourPoint, FillSent, VW_ITEM_SHAPE4_9, 16, 0, PointsNone, MarkInGroup17, TextNone},
+    {KindRectangle, &kTwoPoint, FillSent, VW_ITEM_SHAPE2_10, 8, 0, PointsNone, MarkInGroup17,
+     TextNone},
+    {KindRoundedRectangle, &kCornered, FillSent, VW_ITEM_CORNERED, 12, 0, PointsNone, MarkInGroup17,
+     TextNone},
+    {KindSkipped12, &kSkipped, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindChord, &kFourPoint, FillSent, VW_ITEM_SHAPE4_13, 16, 0, PointsNone, MarkInGroup17,
+     TextNone},
+    {KindArc14, &kFourPoint, FillSent, VW_ITEM_SHAPE4_14, 16, 0, PointsNone, MarkNever, TextNone},
+    {KindClosedSmooth3, &kThreePoint, FillSent, VW_ITEM_POINTS, 12, 6, PointsInSection,
+     MarkInGroup17, TextNone},
+    {KindClosedSmooth, &kPoly, FillSent, 0, 0, 6, PointsInRecord, MarkInGroup, TextNone},
+    {KindGroup17, &kGroup, FillSent, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindSmooth3, &kThreePoint, FillUnsent, VW_ITEM_POINTS, 12, 5, PointsInSection, MarkNever,
+     TextNone},
+    {KindSmooth, &kPoly, FillSent, 0, 0, 5, PointsInRecord, MarkNever, TextNone},
+    {KindGroup20, &kGroup, FillSent, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindSkipped21, &kSkipped, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindNotDrawn22, &kNotDrawn, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindCurve, &kPoly, FillSent, 0, 0, 3, PointsInRecord, MarkNever, TextNone},
+    {KindClosedCurve, &kPoly, FillSent, 0, 0, 4, PointsInRecord, MarkInGroup, TextNone},
+    {KindTextBlock, &kTextBlock, FillNone, 0, 0, 0, PointsNone, MarkNever, TextBlock},
+    {KindNotDrawn26, &kNotDrawn, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    // Groups 27 and 28 take the points of a point record that follows them as a polyline.
+    {KindGroup27, &kGroupOpeningSpan, FillSent, 0, 0, 1, PointsInRecord, MarkNever, TextNone},
+    {KindGroup28, &kGroup, FillSent, 0, 0, 1, PointsInRecord, MarkNever, TextNone},
+    {KindTextBlock29, &kTextBlock, FillNone, 0, 0, 0, PointsNone, MarkNever, TextBlock},
+}};
 
-constexpr std::array<KindFamily, 30> kKinds = {
-    kFourPoint,                                             // 0
-    kPoly,                                                  // 1
-    KindFamily{&SpanSection, &SpanBegin, nullptr, false},   // 2
-    kTwoPoint,                                              // 3
-    kNone,                                                  // 4
-    KindFamily{&TextStringSection, nullptr, nullptr, true}, // 5
-    KindFamily{&LineSection, nullptr, &FigureLine, false},  // 6
-    kNone,                                                  // 7
-    kPoly,                                                  // 8
-    kFourPoint,                                             // 9
-    kTwoPoint,                                              // 10
-    kTwoPoint,                                              // 11
-    kNone,                                                  // 12
-    kFourPoint,                                             // 13
-    kFourPoint,                                             // 14
-    kThreePoint,                                            // 15
-    kPoly,                                                  // 16
-    kGroup,                                                 // 17
-    kThreePoint,                                            // 18
-    kPoly,                                                  // 19
-    kGroup,                                                 // 20
-    kNone,                                                  // 21
-    kNotDrawn,                                              // 22
-    kPoly,                                                  // 23
-    kPoly,                                                  // 24
-    kTextBlock,                                             // 25
-    kNotDrawn,                                              // 26
-    kGroup,                                                 // 27
-    kGroup,                                                 // 28
-    kTextBlock,                                             // 29
-};
-
-const KindFamily &FamilyOf(int16_t kind) {
-    return kind >= 0 && kind < static_cast<int16_t>(kKinds.size())
-               ? kKinds[static_cast<size_t>(kind)]
-               : kNone;
+constexpr bool RowsInKindOrder() {
+    for (size_t i = 0; i < kKinds.size(); ++i) {
+        if (kKinds[i].kind != static_cast<int16_t>(i)) {
+            return false;
+        }
+    }
+    return true;
 }
+static_assert(RowsInKindOrder());
 
 // ---- The header ----
 
@@ -479,8 +433,8 @@ uint8_t HeaderRead(ObjectRead &o) {
     o.y1 = Read16(o);
     int16_t x2 = Read16(o);
     int16_t y2 = Read16(o);
-    o.width = static_cast<int16_t>(x2 - o.x1);
-    o.height = static_cast<int16_t>(y2 - o.y1);
+    o.width = Sub16(x2, o.x1);
+    o.height = Sub16(y2, o.y1);
     s.objectAngle = Read16(o);
 
     // A size change scales from the old extent to the new, unless the new one is 0.
@@ -500,10 +454,10 @@ uint8_t HeaderRead(ObjectRead &o) {
         s.transformCount = 1;
     }
 
-    uint32_t red = Byte(o);
-    uint32_t green = Byte(o);
-    uint32_t blue = Byte(o);
-    s.currentPen.colour = red | (green << 8) | (blue << 16);
+    uint8_t red = Byte(o);
+    uint8_t green = Byte(o);
+    uint8_t blue = Byte(o);
+    s.currentPen.colour = ColourOf(red, green, blue);
     Byte(o);
     Drop16(o);
     Drop32(o);
@@ -537,7 +491,7 @@ void TrailingGroupRead(ObjectRead &o) {
         if (s.transformCount != 0) {
             s.transformEntries[0] = s.transformEntries[1];
         }
-    } else if (o.kind == 25 || o.kind == 29) {
+    } else if (o.row->text == TextBlock) {
         // A text block moves its origin; its angle goes to the text header.
         s.textOrigin.x = Add16(s.textOrigin.x, rotateX);
         s.textOrigin.y = Add16(s.textOrigin.y, rotateY);
@@ -560,22 +514,47 @@ void TrailingGroupRead(ObjectRead &o) {
 
 } // namespace
 
+const ObjectKind &ObjectKindOf(int16_t kind) {
+    return kind >= 0 && kind < kObjectKinds ? kKinds[static_cast<size_t>(kind)]
+                                            : kKinds[KindSkipped4];
+}
+
+void EmitTransforms(VwInstance *instance) {
+    VwInstanceOwn &s = instance->s;
+    std::memcpy(s.itemBuffer, &s.transformCount, 2);
+    size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(s.transformCount);
+    std::memcpy(s.itemBuffer + 2, s.transformEntries, entryBytes);
+    EmitStateItem(instance, VW_ITEM_TRANSFORMS, static_cast<uint16_t>(2 + entryBytes),
+                  s.itemBuffer);
+}
+
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     s.transformCount = 0;
     s.save.savedTransformCount = 0;
-    ObjectRead o{instance, stream, 0, 0, 0, 0, 0, false, false};
+    ObjectRead o{instance, stream};
 
     uint8_t styleByte = HeaderRead(o);
-    const KindFamily &family = FamilyOf(o.kind);
-    if (family.textStyle) {
+    const ObjectKind &row = ObjectKindOf(o.kind);
+    o.row = &row;
+    if (row.text != TextNone) {
         StyleFlagsApply(styleByte, instance);
     } else {
         s.currentPen.style = PenStyleFor(styleByte);
         o.penFlag = true;
     }
 
-    int32_t used = family.section != nullptr ? family.section(o) : 0;
+    if (row.fill != FillNone) {
+        FillRead(instance);
+        if (row.fill == FillSent) {
+            EmitFill(instance);
+        }
+        SectionRestTake(o);
+    }
+    int32_t used = row.layout->section != nullptr ? row.layout->section(o) : 0;
+    if (row.mark == MarkInGroup17 && KindSeventeenGroupOpen(instance)) {
+        s.itemRequest30c = 1;
+    }
     if (!o.sectionTaken) {
         DropDataBytes(kSectionBytes - used, instance);
     }
@@ -589,25 +568,21 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     }
     // Trailing groups B and C, and anything after them, are left to the skip.
 
-    if (family.bracket != nullptr) {
-        family.bracket(o);
+    if (row.layout->bracket != nullptr) {
+        row.layout->bracket(o);
     }
     // Members of groups, and group records themselves, deliver no pen.
     if (o.penFlag && GroupLevelOf(instance) == -1) {
         EmitPen(instance);
     }
     if (s.transformCount != 0) {
-        std::memcpy(s.itemBuffer, &s.transformCount, 2);
-        size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(s.transformCount);
-        std::memcpy(s.itemBuffer + 2, s.transformEntries, entryBytes);
-        EmitStateItem(instance, VW_ITEM_TRANSFORMS, static_cast<uint16_t>(2 + entryBytes),
-                      s.itemBuffer);
+        EmitTransforms(instance);
         s.save.savedTransformCount = s.transformCount; // kept for the reset after the object
     }
-    if (family.figure == nullptr) {
+    if (row.figure == 0) {
         return 0;
     }
-    family.figure(o);
+    FigureEmit(o);
     GroupObjectDone(instance);
     return 1;
 }

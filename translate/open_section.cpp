@@ -20,7 +20,7 @@ bool EndsHeaderScan(uint8_t type) {
     case RecPointData:
     case RecObject:
     case RecTextString:
-    case 20:
+    case RecHeaderEnd:
     case RecTextHeader:
     case RecTextLine:
     case RecEndOfDrawing:
@@ -35,11 +35,11 @@ int32_t HeaderRecordRead(uint8_t type, VwInputStream *stream, VwInstance *instan
     VwDrawingHeader &header = instance->s.drawingHeader;
     switch (type) {
     case RecBackgroundColour: {
-        uint32_t red = DataByteReader(instance);
-        uint32_t green = DataByteReader(instance);
-        uint32_t blue = DataByteReader(instance);
+        uint8_t red = DataByteReader(instance);
+        uint8_t green = DataByteReader(instance);
+        uint8_t blue = DataByteReader(instance);
         DataByteReader(instance); // read, not used
-        header.backgroundColour = red | (green << 8) | (blue << 16);
+        header.backgroundColour = ColourOf(red, green, blue);
         return 4;
     }
     case RecExtent: {
@@ -49,16 +49,16 @@ int32_t HeaderRecordRead(uint8_t type, VwInputStream *stream, VwInstance *instan
         header.left = static_cast<int16_t>(origin & 0xFFFF);
         header.top = static_cast<int16_t>(origin >> 16);
         uint32_t size = ReadNumber32(stream, instance);
-        header.right = static_cast<int16_t>(header.left + static_cast<int16_t>(size & 0xFFFF));
-        header.bottom = static_cast<int16_t>(header.top + static_cast<int16_t>(size >> 16));
+        header.right = Add16(header.left, static_cast<int16_t>(size & 0xFFFF));
+        header.bottom = Add16(header.top, static_cast<int16_t>(size >> 16));
         return 8;
     }
     case RecExtentSize: {
         // The size alone, from the origin the header holds now.
         int16_t width = static_cast<int16_t>(ReadNumber16(stream, instance));
-        header.right = static_cast<int16_t>(header.left + width);
+        header.right = Add16(header.left, width);
         int16_t height = static_cast<int16_t>(ReadNumber16(stream, instance));
-        header.bottom = static_cast<int16_t>(header.top + height);
+        header.bottom = Add16(header.top, height);
         return 4;
     }
     default:

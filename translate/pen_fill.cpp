@@ -30,10 +30,10 @@ void FillRead(VwInstance *instance) {
     if (fill.style == FillHatched && pattern <= kLastHatch) {
         fill.hatch = pattern;
     }
-    uint32_t red = DataByteReader(instance);
-    uint32_t green = DataByteReader(instance);
-    uint32_t blue = DataByteReader(instance);
-    fill.colour = red | (green << 8) | (blue << 16);
+    uint8_t red = DataByteReader(instance);
+    uint8_t green = DataByteReader(instance);
+    uint8_t blue = DataByteReader(instance);
+    fill.colour = ColourOf(red, green, blue);
     DataByteReader(instance); // not used
 }
 

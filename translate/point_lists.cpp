@@ -1,42 +1,11 @@
 // point_lists.cpp: point records delivered as a list begin, chunks of up to 128 points, and an end.
 #include "translate/translate.h"
 
-namespace {
-
-// Object kind to the host's poly kind (1 polyline, 2 polygon, 3 open curve, 4
-// closed curve, 5 open smooth curve, 6 closed smooth curve); 0: the kind has none,
-// and its points are read and dropped.
-constexpr uint16_t PolyKindOf(int16_t objectKind) {
-    switch (objectKind) {
-    case 1:
-        return 2;
-    case 8:
-    case 27:
-    case 28:
-        return 1;
-    case 16:
-        return 6;
-    case 19:
-        return 5;
-    case 23:
-        return 3;
-    case 24:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-// Closed figures that, inside a group, are followed by item 0x30c.
-constexpr bool RequestsGroupMark(int16_t objectKind) {
-    return objectKind == 1 || objectKind == 16 || objectKind == 24;
-}
-
-} // namespace
-
 int32_t PointListBegin(VwInputStream *stream, VwInstance *instance) {
     VwSaveData &save = instance->s.save;
-    uint16_t polyKind = PolyKindOf(save.objectKind);
+    const ObjectKind &kind = ObjectKindOf(save.objectKind);
+    // Only kinds whose list begins in a point record have one here.
+    const uint16_t polyKind = kind.points == PointsInRecord ? kind.polyKind : 0;
     if (polyKind != 0) {
         const uint16_t begin[2] = {polyKind, static_cast<uint16_t>(save.pendingPoints)};
         EmitDrawItem(instance, VW_ITEM_POINTS_BEGIN, sizeof begin, begin);
@@ -76,7 +45,7 @@ void PointListRead(int32_t deliver, VwInputStream *stream, VwInstance *instance)
         EmitDrawItem(instance, VW_ITEM_POINTS, static_cast<uint16_t>(4 * i), s.pointBuffer);
     }
     EmitDrawItem(instance, VW_ITEM_POINTS_END, 0, nullptr);
-    if (RequestsGroupMark(s.save.objectKind) && GroupLevelOf(instance) >= 0) {
+    if (ObjectKindOf(s.save.objectKind).mark == MarkInGroup && GroupLevelOf(instance) >= 0) {
         s.itemRequest30c = 1;
     }
 }

@@ -3,7 +3,6 @@
 #include "translate/translate.h"
 
 #include <array>
-#include <cstring>
 
 // Every record: a length byte (255: a 16-bit length follows, low byte first), a type
 // byte and the body. The framing is stored plain in every version and read straight
@@ -36,32 +35,32 @@ bool RecordFrameRead(VwInputStream *stream, RecordFrame *frame) {
 
 namespace {
 
-// Type 4: a body read whole and dropped.
+// A body read whole and dropped.
 void RecDropAll(RecordCall &call) {
     DropDataBytes(call.length, call.instance);
     call.instance->s.bodyConsumed = call.length;
 }
 
-// Type 5: two 16-bit numbers, not used.
-void RecTwoNumbers(RecordCall &call) {
+// Two 16-bit numbers, not used.
+void RecTwoNumbersRead(RecordCall &call) {
     ReadNumber16(call.stream, call.instance);
     ReadNumber16(call.stream, call.instance);
     call.instance->s.bodyConsumed = 4;
 }
 
-// Types 17 and 255: one data byte, not used.
+// One data byte, not used.
 void RecOneByte(RecordCall &call) {
     DataByteReader(call.instance);
     call.instance->s.bodyConsumed = 1;
 }
 
-// Type 33: the layout version of the object records that follow.
+// The layout version of the object records that follow.
 void RecObjectVersionRead(RecordCall &call) {
     call.instance->s.objectVersion = ReadNumber16(call.stream, call.instance);
     call.instance->s.bodyConsumed = 2;
 }
 
-// Type 6: the points of the current object. The count is length / 4; the 1 to 3
+// The points of the current object. The count is length / 4; the 1 to 3
 // bytes left over are skipped after the points.
 void RecPointDataRead(RecordCall &call) {
     VwInstance *instance = call.instance;
@@ -76,7 +75,7 @@ void RecPointDataRead(RecordCall &call) {
     }
 }
 
-// Type 254: the end of the drawing. The host's nonzero answer ends it; an answer
+// The end of the drawing. The host's nonzero answer ends it; an answer
 // of 0 reads on past it.
 void RecEndOfDrawingRead(RecordCall &call) {
     call.stopFlag = CallBreak(call.instance, SoBreakDrawingEnd);
@@ -86,18 +85,18 @@ void RecEndOfDrawingRead(RecordCall &call) {
 constexpr std::array<RecordHandler, 256> MakeHandlerTable() {
     std::array<RecordHandler, 256> table{};
     table[RecFaceName] = &RecFaceNameRead;
-    table[4] = &RecDropAll;
-    table[5] = &RecTwoNumbers;
+    table[RecDroppedBody] = &RecDropAll;
+    table[RecTwoNumbers] = &RecTwoNumbersRead;
     table[RecPointData] = &RecPointDataRead;
     table[RecObject] = &RecObjectRead;
     table[RecTextString] = &RecTextStringRead;
-    table[17] = &RecOneByte;
+    table[RecOneByte17] = &RecOneByte;
     table[RecFontEntry] = &RecFontEntryRead;
     table[RecTextHeader] = &RecTextHeaderRead;
     table[RecObjectVersion] = &RecObjectVersionRead;
     table[RecTextLine] = &RecTextLineRead;
     table[RecEndOfDrawing] = &RecEndOfDrawingRead;
-    table[255] = &RecOneByte;
+    table[RecOneByte255] = &RecOneByte;
     return table;
 }
 constexpr std::array<RecordHandler, 256> kHandlers = MakeHandlerTable();
@@ -108,10 +107,7 @@ void TransformResetDeliver(VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     s.transformCount = 1;
     s.transformEntries[0].flags = TransformReset;
-    const uint16_t count = 1;
-    std::memcpy(s.itemBuffer, &count, 2);
-    std::memcpy(s.itemBuffer + 2, &s.transformEntries[0], sizeof(VwTransformEntry));
-    EmitStateItem(instance, VW_ITEM_TRANSFORMS, 2 + sizeof(VwTransformEntry), s.itemBuffer);
+    EmitTransforms(instance);
     s.transformCount = 0;
     s.save.savedTransformCount = 0;
 }

@@ -8,21 +8,95 @@
 
 #include <cstdint>
 
-// Record types.
+// Record types. The types without a name of their own in the format are named by what
+// their bodies hold.
 enum : uint8_t {
     RecBackgroundColour = 1,
     RecFaceName = 2,
+    RecDroppedBody = 4, // a body read whole and dropped
+    RecTwoNumbers = 5,  // two 16-bit numbers, not used
     RecPointData = 6,
     RecObject = 7,
     RecTextString = 8,
     RecExtent = 14,
+    RecOneByte17 = 17, // one data byte, not used
+    RecHeaderEnd = 20, // no body the filter reads; the header records come before it
     RecFontEntry = 21,
     RecExtentSize = 27,
     RecTextHeader = 31,
     RecObjectVersion = 33,
     RecTextLine = 34,
     RecEndOfDrawing = 254,
+    RecOneByte255 = 255, // one data byte, not used
 };
+
+// Object kinds: the kind byte of a RecObject record. The figures are named by what the host
+// is given to draw; groups by the number the format knows them by, since each of the four
+// closes differently (kind 17 restores the fill and pen, kind 27 opens a span).
+enum : int16_t {
+    KindArc = 0,
+    KindPolygon = 1,
+    KindSpan = 2,
+    KindEllipse = 3,
+    KindSkipped4 = 4, // kinds without a section the filter reads: nothing drawn
+    KindTextString = 5,
+    KindLine = 6,
+    KindSkipped7 = 7,
+    KindPolyline = 8,
+    KindPie = 9,
+    KindRectangle = 10,
+    KindRoundedRectangle = 11,
+    KindSkipped12 = 12,
+    KindChord = 13,
+    KindArc14 = 14,
+    KindClosedSmooth3 = 15, // three points of a closed smooth curve
+    KindClosedSmooth = 16,
+    KindGroup17 = 17,
+    KindSmooth3 = 18, // three points of an open smooth curve
+    KindSmooth = 19,
+    KindGroup20 = 20,
+    KindSkipped21 = 21,
+    KindNotDrawn22 = 22, // kinds whose section is read but never drawn
+    KindCurve = 23,
+    KindClosedCurve = 24,
+    KindTextBlock = 25,
+    KindNotDrawn26 = 26,
+    KindGroup27 = 27,
+    KindGroup28 = 28,
+    KindTextBlock29 = 29,
+    kObjectKinds = 30, // every other kind, negative ones included, is read as kind 4 is
+};
+
+// ---- The object kind table: what a kind reads and delivers, one row a kind ----
+struct KindLayout; // the kind section's reader and begin item (object_records.cpp)
+
+// Whether the kind section begins with fill data, and whether item 0x102 gives it out.
+enum KindFill : uint8_t { FillNone, FillUnsent, FillSent };
+// Where the object's point list begins, if it has one; its item 0x307 carries the row's
+// poly kind (1 polyline, 2 polygon, 3 open curve, 4 closed curve, 5 open smooth curve,
+// 6 closed smooth curve). A point record after an object without one is read and dropped.
+enum KindPoints : uint8_t { PointsNone, PointsInSection, PointsInRecord };
+// When the object asks for item 0x30c after its record: after its figure, when the
+// innermost open group is of kind 17; after its point list, inside any group.
+enum KindMark : uint8_t { MarkNever, MarkInGroup17, MarkInGroup };
+// Text kinds read the style byte as text style flags, and a text block moves its origin
+// by the rotation of trailing group A instead of rotating.
+enum KindText : uint8_t { TextNone, TextSingle, TextBlock };
+
+struct ObjectKind {
+    int16_t kind;
+    const KindLayout *layout;
+    KindFill fill;
+    uint16_t figure; // the figure item; nonzero: the record completes the object
+    uint16_t figureSize;
+    uint16_t polyKind;
+    KindPoints points;
+    KindMark mark;
+    KindText text;
+};
+
+// The row of a kind; kinds outside 0 to 29 share the row of kind 4.
+const ObjectKind &ObjectKindOf(int16_t kind);
 
 // One record as its handler sees it.
 struct RecordCall {
@@ -55,6 +129,21 @@ inline void EmitValueItem(VwInstance *instance, bool stateItem, uint16_t code, u
 }
 void EmitPen(VwInstance *instance);
 void EmitFill(VwInstance *instance);
+// Item 0x109: the transformCount pending entries of transformEntries.
+void EmitTransforms(VwInstance *instance);
+// Item 0x30a or 0x30e: the box (left, top, right, bottom) and count transform entries.
+void EmitBracket(VwInstance *instance, uint16_t code, const int16_t box[4], int16_t count,
+                 const VwTransformEntry *entries);
+
+// ---- Values built from the file's fields ----
+// Coordinates are 16-bit and wrap: the sums and differences are taken modulo 2^16.
+inline int16_t Add16(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
+inline int16_t Sub16(int16_t a, int16_t b) { return static_cast<int16_t>(a - b); }
+// A colour as the host takes it: red in the low byte, then green and blue.
+inline uint32_t ColourOf(uint8_t red, uint8_t green, uint8_t blue) {
+    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
+           (static_cast<uint32_t>(blue) << 16);
+}
 
 // ---- Line and fill attributes ----
 void FillRead(VwInstance *instance);
