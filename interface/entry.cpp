@@ -11,27 +11,29 @@ template <typename Fn> VwEntry Entry(Fn fn) { return reinterpret_cast<VwEntry>(f
 } // namespace
 
 extern "C" VW_API void VW_CDECL VwGetRtns(VwEntry *table, uint16_t capacity) {
-    // Entries 0 to 17 are written whatever the capacity; 15 and 16 have no entry.
-    table[0] = Entry(&VwStreamOpen);
-    table[1] = Entry(&VwStreamSection);
-    table[2] = Entry(&VwStreamRead);
-    table[3] = Entry(&VwStreamTell);
-    table[4] = Entry(&VwStreamSeek);
-    table[5] = Entry(&VwGetInfo);
-    table[6] = Entry(&VwGetData);
-    table[7] = Entry(&VwSetData);
-    table[8] = Entry(&VwLocalUp);
-    table[9] = Entry(&VwLocalDown);
-    table[10] = Entry(&VwAllocProc);
-    table[11] = Entry(&VwFreeProc);
-    table[12] = Entry(&VwSetUser);
-    table[13] = Entry(&VwSetSoRtn);
-    table[14] = Entry(&VwStreamClose);
-    table[15] = nullptr;
-    table[16] = nullptr;
-    table[17] = Entry(&VwStreamReadRecord);
+    // Entries 0 to 17 are written whatever the capacity; the two between the stream close
+    // and the record read have no entry.
+    table[VW_RTN_STREAM_OPEN] = Entry(&VwStreamOpen);
+    table[VW_RTN_STREAM_SECTION] = Entry(&VwStreamSection);
+    table[VW_RTN_STREAM_READ] = Entry(&VwStreamRead);
+    table[VW_RTN_STREAM_TELL] = Entry(&VwStreamTell);
+    table[VW_RTN_STREAM_SEEK] = Entry(&VwStreamSeek);
+    table[VW_RTN_GET_INFO] = Entry(&VwGetInfo);
+    table[VW_RTN_GET_DATA] = Entry(&VwGetData);
+    table[VW_RTN_SET_DATA] = Entry(&VwSetData);
+    table[VW_RTN_LOCAL_UP] = Entry(&VwLocalUp);
+    table[VW_RTN_LOCAL_DOWN] = Entry(&VwLocalDown);
+    table[VW_RTN_ALLOC_PROC] = Entry(&VwAllocProc);
+    table[VW_RTN_FREE_PROC] = Entry(&VwFreeProc);
+    table[VW_RTN_SET_USER] = Entry(&VwSetUser);
+    table[VW_RTN_SET_SO_RTN] = Entry(&VwSetSoRtn);
+    table[VW_RTN_STREAM_CLOSE] = Entry(&VwStreamClose);
+    for (int empty = VW_RTN_STREAM_CLOSE + 1; empty < VW_RTN_STREAM_READ_RECORD; ++empty) {
+        table[empty] = nullptr;
+    }
+    table[VW_RTN_STREAM_READ_RECORD] = Entry(&VwStreamReadRecord);
     if (capacity >= VW_RTN_TABLE_FULL) {
-        table[18] = Entry(&VwDoSpecial);
+        table[VW_RTN_DO_SPECIAL] = Entry(&VwDoSpecial);
     }
 }
 
