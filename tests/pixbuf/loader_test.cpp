@@ -1,4 +1,5 @@
 // loader_test.cpp: drawings through gdk-pixbuf's own API and the build tree's loader module.
+#include "drawing_encoder.h"
 #include "filter_loader.h"
 #include "render_output.h"
 
@@ -311,6 +312,38 @@ TEST(PixbufLoad, SizeCallbackSeesTheNaturalSizeAndIsObeyed) {
         EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), ask.askH);
         g_object_unref(loader);
     }
+}
+
+// A 21-byte drawing whose page is 65,535 units a side: at 96 dpi 13,107 pixels a side
+// (172 megapixels), so its natural size is brought down to 16 megapixels: the scale
+// 0.2 x sqrt(16,777,216 / 13,107^2) gives 65,535 x 0.0625 = 4,095.94, so 4,096 a side. An
+// application that asks for a size still gets that size.
+TEST(PixbufLoad, AVastPageHasANaturalSizeOf16Megapixels) {
+    using namespace drawenc;
+    Drawing d = Begin(1);
+    Record(d, RecExtent, Extent(-32768, -32768, -1, -1));
+    Record(d, RecEndOfDrawing, EndOfDrawing());
+    SizeAsk ask{0, 0, 64, 64};
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared",
+                     G_CALLBACK(+[](GdkPixbufLoader *l, int w, int h, gpointer user) {
+                         auto *a = static_cast<SizeAsk *>(user);
+                         a->naturalW = w;
+                         a->naturalH = h;
+                         gdk_pixbuf_loader_set_size(l, a->askW, a->askH);
+                     }),
+                     &ask);
+    GError *error = nullptr;
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, d.bytes.data(), d.bytes.size(), &error));
+    ASSERT_TRUE(gdk_pixbuf_loader_close(loader, &error)) << error->message;
+    EXPECT_EQ(ask.naturalW, 4096);
+    EXPECT_EQ(ask.naturalH, 4096);
+    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_NE(pixbuf, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 64);
+    EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), 64);
+    EXPECT_EQ(At(pixbuf, 32, 32), 0xFFFFFFu); // the page's white background
+    g_object_unref(loader);
 }
 
 // Each thread draws its own copy; the module says it is thread-safe, so gdk-pixbuf may load
