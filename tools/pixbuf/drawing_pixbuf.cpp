@@ -22,9 +22,10 @@ namespace {
 constexpr double kUnitsPerInch = 480;
 
 // The natural size is the page at drawview's default resolution, brought down to the
-// largest scale under this many pixels: an application that asks for no size (an image
-// viewer opening the file) gets a picture of at most 64 MB, whatever the drawing's extent.
-constexpr double kNaturalMaxPixels = 4096.0 * 4096.0;
+// largest scale within this many pixels (16 Mi, drawview's bound on a default page): an
+// application that asks for no size (an image viewer opening the file) gets a picture of
+// at most 64 MiB, whatever the drawing's extent.
+constexpr double kNaturalMaxPixels = 16777216.0;
 
 void Fail(GError **error, GdkPixbufError code, const std::string &why) {
     g_set_error(error, GDK_PIXBUF_ERROR, code, "Structured Graphics Format drawing: %s",
@@ -117,10 +118,16 @@ double CapScale(const Extent &e, double scale) {
 }
 
 double NaturalScale(const Extent &e) {
+    auto pixels = [&](double by) {
+        return static_cast<double>(Pixels(e.width, by)) * static_cast<double>(Pixels(e.height, by));
+    };
     double scale = drawview::kDefaultDpi / e.unitsPerInch;
-    const double pixels = static_cast<double>(e.width) * e.height * scale * scale;
-    if (pixels > kNaturalMaxPixels) {
-        scale *= std::sqrt(kNaturalMaxPixels / pixels);
+    if (pixels(scale) > kNaturalMaxPixels) {
+        // The largest scale whose rounded page stays within the bound.
+        scale = std::sqrt(kNaturalMaxPixels / (static_cast<double>(e.width) * e.height));
+        while (pixels(scale) > kNaturalMaxPixels) {
+            scale *= 0.9999;
+        }
     }
     return CapScale(e, scale);
 }
