@@ -18,16 +18,23 @@ apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends \
 
 cmake --build "$build" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
-was_installed=$(dpkg-query -W -f='${Status}' drawfilter-pixbuf-loader 2>/dev/null || true)
+# What this check installs it removes again; what was installed before stays.
+added=()
+for p in libdrawfilter1 drawfilter-pixbuf-loader; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || added+=("$p")
+done
 apt-get install -y -qq -o DPkg::Lock::Timeout=600 --reinstall \
     "$PWD/$build"/packages/libdrawfilter1_*.deb "$PWD/$build"/packages/drawfilter-pixbuf-loader_*.deb >/dev/null
 cleanup() {
     [ -n "${viewer:-}" ] && kill "$viewer" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    if [ "$was_installed" != "install ok installed" ]; then
-        apt-get remove -y -qq -o DPkg::Lock::Timeout=600 drawfilter-pixbuf-loader >/dev/null
-        # The trigger took the module out of the system's loader cache again.
-        ! grep -q libpixbufloader-sgf /usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache
+    if [ ${#added[@]} -gt 0 ]; then
+        apt-get remove -y -qq -o DPkg::Lock::Timeout=600 "${added[@]}" >/dev/null
+    fi
+    if [[ " ${added[*]} " == *" drawfilter-pixbuf-loader "* ]] &&
+        grep -q libpixbufloader-sgf /usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache; then
+        echo "desktop_check.sh: the removal left the module in the loaders cache" >&2
+        exit 1
     fi
 }
 trap cleanup EXIT

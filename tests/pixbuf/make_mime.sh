@@ -8,5 +8,5 @@ xml=$1 data=$2
 rm -rf "$data/mime"
 mkdir -p "$data/mime/packages"
 cp /usr/share/mime/packages/freedesktop.org.xml "$xml" "$data/mime/packages/"
-update-mime-database "$data/mime"
+update-mime-database "$data/mime" >/dev/null # its note that the directory is not searched
 test -s "$data/mime/magic"
