@@ -40,5 +40,18 @@ else()
         "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1)")
     set(CPACK_COMPONENT_DRAWVIEW_DESCRIPTION
         "Structured Graphics Format drawings - dump, render and author\nThe reference host tool of the filter.")
+
+    # The image loader and its desktop files. gdk-pixbuf's and shared-mime-info's file
+    # triggers rebuild the loaders cache and the MIME database when the package puts files
+    # into their directories or takes them away, so it has no maintainer scripts. The
+    # dependencies are written out: dpkg-shlibdeps cannot tell the package of a library
+    # that is not installed yet (the filter's own).
+    set(CPACK_DEBIAN_PIXBUF_PACKAGE_NAME drawfilter-pixbuf-loader)
+    set(CPACK_DEBIAN_PIXBUF_PACKAGE_SECTION graphics)
+    set(CPACK_DEBIAN_PIXBUF_PACKAGE_DEPENDS
+        "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1), libgdk-pixbuf-2.0-0 (>= 2.42), libcairo2 (>= 1.16), libfontconfig1 (>= 2.13), libglib2.0-0 (>= 2.74), libstdc++6 (>= 12), libc6 (>= 2.34), shared-mime-info")
+    set(CPACK_DEBIAN_PIXBUF_PACKAGE_RECOMMENDS "libgdk-pixbuf2.0-bin")
+    set(CPACK_COMPONENT_PIXBUF_DESCRIPTION
+        "Structured Graphics Format drawings - image loader\nA GdkPixbuf loader module, so that image viewers, file managers and file choosers open drawings, with the MIME type, a thumbnailer entry and file(1) magic.")
 endif()
 include(CPack)

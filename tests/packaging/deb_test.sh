@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # deb_test.sh: builds the Debian packages and checks that each holds its files.
-#   deb_test.sh BUILD_DIR [drawview]
+#   deb_test.sh BUILD_DIR [drawview [pixbuf]]
 set -euo pipefail
 build=$1
 with_tool=${2:-}
+with_loader=${3:-}
 (cd "$build" && cpack -G DEB >/dev/null)
 dir="$build/packages"
 
@@ -36,6 +37,25 @@ holds libdrawfilter-dev '\./usr/include/drawfilter/drawfilter\.h$' \
     '\./usr/lib/[^ ]*libdrawfilter\.so -> libdrawfilter\.so\.1$'
 if [ "$with_tool" = drawview ]; then
     holds drawview '\./usr/bin/drawview$' '\./usr/share/man/man1/drawview\.1'
+fi
+if [ "$with_loader" = pixbuf ]; then
+    holds drawfilter-pixbuf-loader \
+        '\./usr/lib/x86_64-linux-gnu/gdk-pixbuf-2\.0/2\.10\.0/loaders/libpixbufloader-sgf\.so$' \
+        '\./usr/share/mime/packages/structured-graphics\.xml$' \
+        '\./usr/share/thumbnailers/structured-graphics\.thumbnailer$' \
+        '\./usr/share/drawfilter/structured-graphics\.magic$'
+    loader=$(ls "$dir"/drawfilter-pixbuf-loader_*.deb)
+    # The file triggers of gdk-pixbuf and shared-mime-info do the updates: no scripts.
+    if dpkg-deb -I "$loader" | grep -q -E ' (postinst|postrm|preinst|prerm) '; then
+        failed=$((failed + 1)); echo "FAILED: the loader package has maintainer scripts"
+    else
+        passed=$((passed + 1))
+    fi
+    if dpkg-deb -f "$loader" Depends | grep -q 'libdrawfilter1 (= 1\.0\.0-1)'; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1)); echo "FAILED: the loader package depends on: $(dpkg-deb -f "$loader" Depends)"
+    fi
 fi
 # The development package must not carry the library itself, nor the library the header.
 if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.0\.0'; then
