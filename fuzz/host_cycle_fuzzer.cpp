@@ -118,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cycle.kindTwoZeroes = (control[0] >> 2) & 3;
     gCycle = &cycle;
 
+    const int64_t liveAtStart = gMemoryTestHooks.liveBlocks;
     VwInstance *instance = VwAllocProc();
     FUZZ_CHECK(instance != nullptr);
     VwInputStream *stream = nullptr;
@@ -186,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VwLocalDown(stream, &back);
     FUZZ_CHECK(back == file.host());
     VwFreeProc(instance);
+    FUZZ_CHECK(gMemoryTestHooks.liveBlocks == liveAtStart); // the instance and stream are back
     gCycle = nullptr;
     return 0;
 }
