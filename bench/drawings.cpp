@@ -220,34 +220,8 @@ Authored Author(Family family, Coding coding, size_t decodedBytes) {
 }
 
 size_t RunCodes(const std::vector<uint8_t> &bytes) {
-    constexpr size_t kFileStart = 9;
-    if (bytes.size() <= kFileStart || bytes[2] < 2) {
-        return 0;
-    }
-    size_t codes = 0;
-    size_t at = kFileStart;
-    uint32_t runCount = 0;
-    while (at < bytes.size()) {
-        size_t length = bytes[at++];
-        if (length == 0xFF && at + 2 <= bytes.size()) {
-            length = bytes[at] | static_cast<size_t>(bytes[at + 1]) << 8;
-            at += 2;
-        }
-        ++at; // type
-        for (size_t i = 0; i < length && at < bytes.size(); ++i) {
-            if (runCount != 0) {
-                --runCount;
-            } else if (bytes[at++] == 0xFF) {
-                if (at + 2 > bytes.size()) {
-                    return codes;
-                }
-                ++codes;
-                runCount = (bytes[at] == 0 ? 65536u : bytes[at]) - 1;
-                at += 2;
-            }
-        }
-    }
-    return codes;
+    const std::optional<drawenc::ReadBack> back = drawenc::ReadRecords(bytes);
+    return back ? back->runCodes : 0;
 }
 
 } // namespace benchdraw

@@ -36,8 +36,7 @@ struct Authored {
 // same records in every coding.
 Authored Author(Family family, Coding coding, size_t decodedBytes);
 
-// Escape bytes (0xFF) that start run codes in the record bodies of a run-length drawing; 0 for
-// a plain one. Framing bytes are not counted.
+// The run codes in the record bodies of a run-length drawing; 0 for a plain one.
 size_t RunCodes(const std::vector<uint8_t> &bytes);
 
 } // namespace benchdraw

@@ -233,7 +233,7 @@ struct Case {
     std::string name;
     benchdraw::Authored drawing;
     bool runLength;
-    double runCodesPerKB; // run codes per 1,000 decoded bytes
+    size_t runCodes; // in the record bodies
 };
 
 std::vector<std::unique_ptr<Case>> &Cases() {
@@ -244,10 +244,9 @@ std::vector<std::unique_ptr<Case>> &Cases() {
 const Case &AddCase(std::string name, benchdraw::Family family, benchdraw::Coding coding,
                     size_t size) {
     benchdraw::Authored drawing = benchdraw::Author(family, coding, size);
-    const double perKB = static_cast<double>(benchdraw::RunCodes(drawing.bytes)) * 1000.0 /
-                         static_cast<double>(drawing.decodedBytes);
+    const size_t runCodes = benchdraw::RunCodes(drawing.bytes);
     auto c = std::make_unique<Case>(
-        Case{std::move(name), std::move(drawing), coding != benchdraw::Coding::Plain, perKB});
+        Case{std::move(name), std::move(drawing), coding != benchdraw::Coding::Plain, runCodes});
     Cases().push_back(std::move(c));
     return *Cases().back();
 }
@@ -389,21 +388,26 @@ void PrintRounds(const std::vector<const Case *> &families,
                  const std::vector<MemoryFigure> &memory) {
     const size_t count = rounds.empty() ? 0 : rounds[0].filter.size();
     std::printf("\n%zu interleaved rounds; medians of the rounds\n", count);
-    std::printf("\n%-16s %9s %7s %8s %12s %12s %12s %8s %15s\n", "drawing", "decodedMB", "fileMB",
-                "codes/KB", "filter MB/s", "records/s", "floor MB/s", "ratio", "ratio min..max");
+    std::printf("\n%-16s %9s %7s %8s %8s %12s %12s %12s %8s %15s\n", "drawing", "decodedMB",
+                "fileMB", "codes/KB", "/file KB", "filter MB/s", "records/s", "floor MB/s", "ratio",
+                "ratio min..max");
     for (size_t i = 0; i < families.size(); ++i) {
         const Case &c = *families[i];
         const Rounds &r = rounds[i];
         const double filter = Median(r.filter);
         const auto [lo, hi] = std::minmax_element(r.ratio.begin(), r.ratio.end());
-        std::printf("%-16s %9.1f %7.1f %8.1f %12.1f %12.3g %12.1f %7.2fx %7.2f..%.2f\n",
+        const auto codes = static_cast<double>(c.runCodes) * 1000.0;
+        std::printf("%-16s %9.1f %7.1f %8.1f %8.1f %12.1f %12.3g %12.1f %7.2fx %7.2f..%.2f\n",
                     c.name.c_str(), static_cast<double>(c.drawing.decodedBytes) / kMB,
-                    static_cast<double>(c.drawing.bytes.size()) / kMB, c.runCodesPerKB,
-                    MBps(c, filter), static_cast<double>(c.drawing.records) / filter,
-                    MBps(c, Median(r.floor)), Median(r.ratio), *lo, *hi);
+                    static_cast<double>(c.drawing.bytes.size()) / kMB,
+                    codes / static_cast<double>(c.drawing.decodedBytes),
+                    codes / static_cast<double>(c.drawing.bytes.size()), MBps(c, filter),
+                    static_cast<double>(c.drawing.records) / filter, MBps(c, Median(r.floor)),
+                    Median(r.ratio), *lo, *hi);
     }
     std::printf("(floor: read floor for plain drawings, decode floor for run-length ones; "
-                "codes/KB: run codes per 1,000 decoded bytes)\n");
+                "codes/KB: run codes per 1,000 decoded bytes, /file KB: per 1,000 bytes of the "
+                "file)\n");
 
     std::printf("\n%-16s %10s %12s %14s\n", "scaling", "decodedMB", "seconds", "seconds per MB");
     for (size_t i = 0; i < scaling.size(); ++i) {

@@ -300,6 +300,13 @@ TEST(EncoderDense, RunsGoOnIntoLaterRecordsButNotPastTheScanEnd) {
                        }));
     // Six 0xFF after the file start: five escapes and the stored byte of the 0xFF run.
     EXPECT_EQ(std::count(d.bytes.begin() + kFileStart, d.bytes.end(), 0xFF), 6);
+    // Read back as the reader reads it: five run codes, the bodies as given.
+    const std::optional<ReadBack> back = ReadRecords(d.bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->runCodes, 5u);
+    ASSERT_EQ(back->records.size(), 7u);
+    EXPECT_EQ(back->records[1].body, (Bytes{0xFF, 0xFF, 0x41}));
+    EXPECT_EQ(back->records[5].body, (Bytes{0x00, 0x42}));
 }
 
 TEST(EncoderDense, FirstRecordOfAScanEndingTypeEndsItsRuns) {

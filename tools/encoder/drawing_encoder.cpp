@@ -161,44 +161,40 @@ void Raw(Drawing &d, std::span<const uint8_t> bytes) {
     d.bytes.insert(d.bytes.end(), bytes.begin(), bytes.end());
 }
 
-std::optional<std::vector<uint8_t>> RecodeDense(std::span<const uint8_t> file) {
-    constexpr size_t kFileStart = 9;
+std::optional<ReadBack> ReadRecords(std::span<const uint8_t> file) {
     if (file.size() < 2 || file[0] != 0x01 || file[1] != kEscape) {
         return std::nullopt;
     }
-    // A file cut inside its start has no records; its missing bytes are written as 0.
-    std::array<uint8_t, kFileStart> start{};
-    std::copy_n(file.begin(), std::min(file.size(), kFileStart), start.begin());
-    const bool runLength = start[2] >= 2;
-    Drawing d = BeginDense(std::max<uint8_t>(start[2], 2));
-    std::copy(start.begin() + 3, start.end(), d.bytes.begin() + 3);
+    ReadBack back;
+    // A file cut inside its start has no records; its missing bytes read as 0.
+    std::copy_n(file.begin(), std::min(file.size(), back.start.size()), back.start.begin());
+    const bool runLength = back.start[2] >= 2;
 
-    size_t at = kFileStart;
+    size_t at = back.start.size();
     uint32_t runCount = 0;
     uint8_t runByte = 0;
-    std::vector<uint8_t> body;
     while (at < file.size()) {
         // Framing, straight from the file.
         uint16_t length = file[at++];
-        Framing framing = Framing::Auto;
+        ReadBack::Rec rec;
         if (length == kEscape) {
             if (at + 2 > file.size()) {
                 return std::nullopt;
             }
             length = static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-            framing = length < kEscape ? Framing::Escape : Framing::Auto;
+            rec.framing = length < kEscape ? Framing::Escape : Framing::Auto;
             at += 2;
         }
         if (at >= file.size()) {
             return std::nullopt;
         }
-        const uint8_t type = file[at++];
+        rec.type = file[at++];
         // The body, one data byte after another as the reader decodes them.
-        body.clear();
-        while (body.size() < length) {
+        rec.body.reserve(length);
+        while (rec.body.size() < length) {
             if (runCount != 0) {
                 --runCount;
-                body.push_back(runByte);
+                rec.body.push_back(runByte);
                 continue;
             }
             if (at >= file.size()) {
@@ -213,10 +209,24 @@ std::optional<std::vector<uint8_t>> RecodeDense(std::span<const uint8_t> file) {
                 runCount = (n == 0 ? kZeroCountRun : n) - 1;
                 runByte = file[at + 1];
                 at += 2;
+                ++back.runCodes;
             }
-            body.push_back(runByte);
+            rec.body.push_back(runByte);
         }
-        Record(d, type, body, framing);
+        back.records.push_back(std::move(rec));
+    }
+    return back;
+}
+
+std::optional<std::vector<uint8_t>> RecodeDense(std::span<const uint8_t> file) {
+    const std::optional<ReadBack> back = ReadRecords(file);
+    if (!back) {
+        return std::nullopt;
+    }
+    Drawing d = BeginDense(std::max<uint8_t>(back->start[2], 2));
+    std::copy(back->start.begin() + 3, back->start.end(), d.bytes.begin() + 3);
+    for (const ReadBack::Rec &rec : back->records) {
+        Record(d, rec.type, rec.body, rec.framing);
     }
     return std::move(d.bytes);
 }

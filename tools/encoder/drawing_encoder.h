@@ -106,10 +106,25 @@ void RecordStored(Drawing &d, uint8_t type, uint16_t declaredLength,
 // Appends bytes as they are. A dense drawing's runs end before them.
 void Raw(Drawing &d, std::span<const uint8_t> bytes);
 
+// A drawing file read back as the reader reads it: the file start, then each record's type,
+// framing and decoded body, the run state carried from body to body in a run-length file.
+struct ReadBack {
+    struct Rec {
+        uint8_t type = 0;
+        Framing framing = Framing::Auto; // Escape: the escape framed a length below 255
+        std::vector<uint8_t> body;
+    };
+    std::array<uint8_t, 9> start{};
+    std::vector<Rec> records;
+    size_t runCodes = 0; // run codes read in the bodies
+};
+
+// Nothing when the file does not begin 0x01 0xFF or ends inside a record.
+std::optional<ReadBack> ReadRecords(std::span<const uint8_t> file);
+
 // The same drawing with its record bodies stored in the dense mode: the file start is kept
-// (a version below 2 becomes 2), the records are decoded as the reader decodes them (the run
-// state carried from body to body) and written again with the same types, lengths and
-// framing. Nothing when the file does not begin 0x01 0xFF or ends inside a record.
+// (a version below 2 becomes 2), the records are read back (ReadRecords) and written again
+// with the same types, lengths and framing. Nothing when ReadRecords gives nothing.
 std::optional<std::vector<uint8_t>> RecodeDense(std::span<const uint8_t> file);
 
 // The stored form of data bytes under the run-length code: runs of three or more equal bytes,
