@@ -21,9 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -306,17 +306,23 @@ MemoryFigure MeasureMemory(const Case &c) {
 
 // ---- Interleaved rounds: the figures of the ratio table ---------------------------------------
 
-using Clock = std::chrono::steady_clock;
+// The CPU time of this thread: time the scheduler gives to other work on the core, which on a
+// shared machine comes in bursts, does not count.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Seconds per call of fn, timed over as many calls as fill minSeconds (at least one).
 template <typename Fn> double SecondsPerCall(Fn fn, double minSeconds) {
     int calls = 0;
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadSeconds();
     double elapsed = 0;
     do {
         fn();
         ++calls;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        elapsed = ThreadSeconds() - start;
     } while (elapsed < minSeconds);
     return elapsed / calls;
 }
@@ -341,11 +347,13 @@ double FloorOnce(const Case &c) {
                                            : ReadFloor(c.drawing.bytes));
 }
 
-// Every round times every drawing once: the filter and its floor back to back, in turns first,
-// so that a machine that gets busier or quieter during the run moves both alike.
+// Every round times every drawing: the filter and its floor back to back, three times in
+// turn (which one goes first changes from round to round), and keeps the best time of each,
+// so that a burst of other work slows neither alone.
 std::vector<Rounds> RunRounds(const std::vector<const Case *> &families,
                               const std::vector<const Case *> &scaling, int rounds) {
-    constexpr double kMinSeconds = 0.2;
+    constexpr double kMinSeconds = 0.05;
+    constexpr int kTurns = 3;
     std::vector<Rounds> out(families.size() + scaling.size());
     volatile double sink = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -358,13 +366,15 @@ std::vector<Rounds> RunRounds(const std::vector<const Case *> &families,
             auto floor = [&] {
                 return SecondsPerCall([&] { sink = sink + FloorOnce(c); }, kMinSeconds);
             };
-            double f = 0, g = 0;
-            if (round % 2 == 0) {
-                f = filter();
-                g = floor();
-            } else {
-                g = floor();
-                f = filter();
+            double f = 1e30, g = 1e30;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                if ((round + turn) % 2 == 0) {
+                    f = std::min(f, filter());
+                    g = std::min(g, floor());
+                } else {
+                    g = std::min(g, floor());
+                    f = std::min(f, filter());
+                }
             }
             out[i].filter.push_back(f);
             out[i].floor.push_back(g);
@@ -372,8 +382,11 @@ std::vector<Rounds> RunRounds(const std::vector<const Case *> &families,
         }
         for (size_t i = 0; i < scaling.size(); ++i) {
             const Case &c = *scaling[i];
-            out[families.size() + i].filter.push_back(
-                SecondsPerCall([&] { Translate(c.drawing.bytes); }, kMinSeconds));
+            double f = 1e30;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                f = std::min(f, SecondsPerCall([&] { Translate(c.drawing.bytes); }, kMinSeconds));
+            }
+            out[families.size() + i].filter.push_back(f);
         }
     }
     return out;
