@@ -72,15 +72,16 @@ struct Drawing {
 Drawing Begin(uint8_t version = 1);
 
 // Starts a run-length drawing (version 2 or more) whose bodies are stored in the dense mode,
-// which makes runs of every length the code allows and so looks like every other encoder's
-// output rather than like the shortest form:
+// which makes runs of every length the code allows and so looks like other encoders' output
+// rather than like the shortest form:
 // - every 0xFF data byte, and every repeat of a byte from two copies on, goes into a run code
 //   of at most 255 copies;
 // - a run goes on into the next record: the run code stays in the body where its first copy
 //   lies, and the next body begins with the copies it carries over (empty bodies between are
 //   crossed too). Framing bytes are never part of a run;
 // - a stretch of DenseLiteralStretch literal bytes is broken by storing the next byte as a run
-//   of one copy, so that escapes come every few dozen bytes also in data without repeats.
+//   of one copy, so that an escape comes at least every seventeen bytes also in data without
+//   repeats.
 // One boundary is kept that no run crosses: the end of the first record of a type that ends
 // the reader's header scan (27, 6, 7, 8, 20, 31, 34 or 254). The scan decodes the header
 // records and that record's body, then goes back to the first record; a run carried out of
