@@ -28,7 +28,9 @@ struct Builder {
     Authored out;
     Lcg lcg;
 
-    explicit Builder(bool runLength) : drawing(drawenc::Begin(runLength ? 2 : 1)) {
+    explicit Builder(Coding coding)
+        : drawing(coding == Coding::Dense ? drawenc::BeginDense(2)
+                                          : drawenc::Begin(coding == Coding::Plain ? 1 : 2)) {
         out.decodedBytes = drawing.bytes.size();
     }
 
@@ -180,8 +182,20 @@ std::string_view NameOf(Family family) {
     return "?";
 }
 
-Authored Author(Family family, bool runLength, size_t decodedBytes) {
-    Builder b(runLength);
+std::string_view NameOf(Coding coding) {
+    switch (coding) {
+    case Coding::Plain:
+        return "plain";
+    case Coding::RunLength:
+        return "rle";
+    case Coding::Dense:
+        return "dense";
+    }
+    return "?";
+}
+
+Authored Author(Family family, Coding coding, size_t decodedBytes) {
+    Builder b(coding);
     b.drawing.bytes.reserve(decodedBytes + decodedBytes / 8);
     b.Prologue();
     while (b.out.decodedBytes < decodedBytes) {
@@ -203,6 +217,11 @@ Authored Author(Family family, bool runLength, size_t decodedBytes) {
     b.Add(drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
     b.out.bytes = std::move(b.drawing.bytes);
     return std::move(b.out);
+}
+
+size_t RunCodes(const std::vector<uint8_t> &bytes) {
+    const std::optional<drawenc::ReadBack> back = drawenc::ReadRecords(bytes);
+    return back ? back->runCodes : 0;
 }
 
 } // namespace benchdraw

@@ -18,15 +18,25 @@ enum class Family {
 
 std::string_view NameOf(Family family);
 
+// How the record bodies are stored: plain (version 1), run-length encoded in the shortest
+// form, each body on its own (version 2), or run-length encoded in the encoder's dense mode,
+// with runs of one and two copies and runs that go on into the next record (version 2).
+enum class Coding { Plain, RunLength, Dense };
+
+std::string_view NameOf(Coding coding);
+
 struct Authored {
     std::vector<uint8_t> bytes;
     size_t decodedBytes = 0; // the size of the same drawing stored plain
     size_t records = 0;
 };
 
-// A drawing of the family with at least decodedBytes of content, plain or run-length encoded.
-// The content depends only on the family and the size, so the plain and the run-length
-// drawings of one size decode to the same records.
-Authored Author(Family family, bool runLength, size_t decodedBytes);
+// A drawing of the family with at least decodedBytes of content, stored as coding says. The
+// content depends only on the family and the size, so the drawings of one size decode to the
+// same records in every coding.
+Authored Author(Family family, Coding coding, size_t decodedBytes);
+
+// The run codes in the record bodies of a run-length drawing; 0 for a plain one.
+size_t RunCodes(const std::vector<uint8_t> &bytes);
 
 } // namespace benchdraw

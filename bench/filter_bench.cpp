@@ -10,7 +10,10 @@
 //   decode floor: the same record bodies run-length decoded, one data byte at a time, into a
 //                 sum, with the records framed as the filter frames them.
 // A plain drawing is measured against the read floor, a run-length one against the decode
-// floor; the table at the end gives filter time / floor time.
+// floor; the table gives filter time / floor time. Its figures come from interleaved rounds:
+// each round times every drawing's filter run and floor run back to back, the ratio of a round
+// is taken from those two, and the table shows the median of the rounds, so that a machine
+// whose speed drifts during the run moves filter and floor alike.
 #include "drawings.h"
 
 #include <drawfilter/drawfilter.h>
@@ -18,14 +21,13 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +233,7 @@ struct Case {
     std::string name;
     benchdraw::Authored drawing;
     bool runLength;
+    size_t runCodes; // in the record bodies
 };
 
 std::vector<std::unique_ptr<Case>> &Cases() {
@@ -238,9 +241,12 @@ std::vector<std::unique_ptr<Case>> &Cases() {
     return cases;
 }
 
-const Case &AddCase(std::string name, benchdraw::Family family, bool runLength, size_t size) {
+const Case &AddCase(std::string name, benchdraw::Family family, benchdraw::Coding coding,
+                    size_t size) {
+    benchdraw::Authored drawing = benchdraw::Author(family, coding, size);
+    const size_t runCodes = benchdraw::RunCodes(drawing.bytes);
     auto c = std::make_unique<Case>(
-        Case{std::move(name), benchdraw::Author(family, runLength, size), runLength});
+        Case{std::move(name), std::move(drawing), coding != benchdraw::Coding::Plain, runCodes});
     Cases().push_back(std::move(c));
     return *Cases().back();
 }
@@ -298,67 +304,130 @@ MemoryFigure MeasureMemory(const Case &c) {
             gAllocationsWhileReading};
 }
 
-// ---- Collecting the runs for the ratio table --------------------------------------------------
+// ---- Interleaved rounds: the figures of the ratio table ---------------------------------------
 
-class TableReporter : public benchmark::ConsoleReporter {
-  public:
-    TableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-    // The best time per iteration of every benchmark, in seconds.
-    std::map<std::string, double> best;
+// The CPU time of this thread: time the scheduler gives to other work on the core, which on a
+// shared machine comes in bursts, does not count.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
-    void ReportRuns(const std::vector<Run> &reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run &run : reports) {
-            // Single runs, or the median of repetitions when only aggregates are reported.
-            const bool single = run.run_type == Run::RT_Iteration;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || run.iterations == 0 || !(single || median)) {
-                continue;
+// Seconds per call of fn, timed over as many calls as fill minSeconds (at least one).
+template <typename Fn> double SecondsPerCall(Fn fn, double minSeconds) {
+    int calls = 0;
+    const double start = ThreadSeconds();
+    double elapsed = 0;
+    do {
+        fn();
+        ++calls;
+        elapsed = ThreadSeconds() - start;
+    } while (elapsed < minSeconds);
+    return elapsed / calls;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One drawing's times over the rounds; the ratio of each round is taken from the filter and
+// floor timings that ran next to each other in it.
+struct Rounds {
+    std::vector<double> filter, floor, ratio;
+};
+
+double FloorOnce(const Case &c) {
+    return static_cast<double>(c.runLength ? DecodeFloor(c.drawing.bytes)
+                                           : ReadFloor(c.drawing.bytes));
+}
+
+// Every round times every drawing: the filter and its floor back to back, three times in
+// turn (which one goes first changes from round to round), and keeps the best time of each,
+// so that a burst of other work slows neither alone.
+std::vector<Rounds> RunRounds(const std::vector<const Case *> &families,
+                              const std::vector<const Case *> &scaling, int rounds) {
+    constexpr double kMinSeconds = 0.05;
+    constexpr int kTurns = 3;
+    std::vector<Rounds> out(families.size() + scaling.size());
+    volatile double sink = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+        for (size_t i = 0; i < families.size(); ++i) {
+            const Case &c = *families[i];
+            auto filter = [&] {
+                return SecondsPerCall([&] { Translate(c.drawing.bytes); }, kMinSeconds);
+            };
+            auto floor = [&] {
+                return SecondsPerCall([&] { sink = sink + FloorOnce(c); }, kMinSeconds);
+            };
+            double f = 1e30, g = 1e30;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                if ((round + turn) % 2 == 0) {
+                    f = std::min(f, filter());
+                    g = std::min(g, floor());
+                } else {
+                    g = std::min(g, floor());
+                    f = std::min(f, filter());
+                }
             }
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.function_name;
-            auto it = best.find(name);
-            if (it == best.end() || seconds < it->second) {
-                best[name] = seconds;
+            out[i].filter.push_back(f);
+            out[i].floor.push_back(g);
+            out[i].ratio.push_back(f / g);
+        }
+        for (size_t i = 0; i < scaling.size(); ++i) {
+            const Case &c = *scaling[i];
+            double f = 1e30;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                f = std::min(f, SecondsPerCall([&] { Translate(c.drawing.bytes); }, kMinSeconds));
             }
+            out[families.size() + i].filter.push_back(f);
         }
     }
-};
+    return out;
+}
 
 double MBps(const Case &c, double seconds) {
     return static_cast<double>(c.drawing.decodedBytes) / kMB / seconds;
 }
 
-void PrintTable(const TableReporter &reporter, const std::vector<const Case *> &families,
-                const std::vector<const Case *> &scaling, const std::vector<MemoryFigure> &memory) {
-    auto time = [&](const std::string &name) {
-        auto it = reporter.best.find(name);
-        return it == reporter.best.end() ? 0.0 : it->second;
-    };
-    std::printf("\n%-16s %10s %12s %12s %12s %8s\n", "drawing", "decodedMB", "filter MB/s",
-                "records/s", "floor MB/s", "ratio");
-    for (const Case *c : families) {
-        const double filter = time("filter/" + c->name);
-        const double floor = time((c->runLength ? "decode_floor/" : "read_floor/") + c->name);
-        if (filter <= 0 || floor <= 0) {
-            continue;
-        }
-        std::printf("%-16s %10.1f %12.1f %12.3g %12.1f %7.2fx\n", c->name.c_str(),
-                    static_cast<double>(c->drawing.decodedBytes) / kMB, MBps(*c, filter),
-                    static_cast<double>(c->drawing.records) / filter, MBps(*c, floor),
-                    filter / floor);
+void PrintRounds(const std::vector<const Case *> &families,
+                 const std::vector<const Case *> &scaling, const std::vector<Rounds> &rounds,
+                 const std::vector<MemoryFigure> &memory) {
+    const size_t count = rounds.empty() ? 0 : rounds[0].filter.size();
+    std::printf("\n%zu interleaved rounds; medians of the rounds\n", count);
+    std::printf("\n%-16s %9s %7s %8s %8s %12s %12s %12s %8s %15s\n", "drawing", "decodedMB",
+                "fileMB", "codes/KB", "/file KB", "filter MB/s", "records/s", "floor MB/s", "ratio",
+                "ratio min..max");
+    for (size_t i = 0; i < families.size(); ++i) {
+        const Case &c = *families[i];
+        const Rounds &r = rounds[i];
+        const double filter = Median(r.filter);
+        const auto [lo, hi] = std::minmax_element(r.ratio.begin(), r.ratio.end());
+        const auto codes = static_cast<double>(c.runCodes) * 1000.0;
+        std::printf("%-16s %9.1f %7.1f %8.1f %8.1f %12.1f %12.3g %12.1f %7.2fx %7.2f..%.2f\n",
+                    c.name.c_str(), static_cast<double>(c.drawing.decodedBytes) / kMB,
+                    static_cast<double>(c.drawing.bytes.size()) / kMB,
+                    codes / static_cast<double>(c.drawing.decodedBytes),
+                    codes / static_cast<double>(c.drawing.bytes.size()), MBps(c, filter),
+                    static_cast<double>(c.drawing.records) / filter, MBps(c, Median(r.floor)),
+                    Median(r.ratio), *lo, *hi);
     }
-    std::printf("(floor: read floor for plain drawings, decode floor for run-length ones)\n");
+    std::printf("(floor: read floor for plain drawings, decode floor for run-length ones; "
+                "codes/KB: run codes per 1,000 decoded bytes, /file KB: per 1,000 bytes of the "
+                "file)\n");
 
     std::printf("\n%-16s %10s %12s %14s\n", "scaling", "decodedMB", "seconds", "seconds per MB");
-    for (const Case *c : scaling) {
-        const double filter = time("filter/" + c->name);
-        if (filter <= 0) {
-            continue;
-        }
-        const double mb = static_cast<double>(c->drawing.decodedBytes) / kMB;
-        std::printf("%-16s %10.1f %12.4f %14.6f\n", c->name.c_str(), mb, filter, filter / mb);
+    for (size_t i = 0; i < scaling.size(); ++i) {
+        const Case &c = *scaling[i];
+        const double filter = Median(rounds[families.size() + i].filter);
+        const double mb = static_cast<double>(c.drawing.decodedBytes) / kMB;
+        std::printf("%-16s %10.1f %12.4f %14.6f\n", c.name.c_str(), mb, filter, filter / mb);
     }
 
     std::printf("\n%-16s %10s %12s %12s %18s\n", "memory", "fileMB", "allocations", "peak bytes",
@@ -370,28 +439,7 @@ void PrintTable(const TableReporter &reporter, const std::vector<const Case *> &
     }
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    using benchdraw::Family;
-    std::vector<const Case *> families;
-    for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
-        for (bool runLength : {false, true}) {
-            std::string name =
-                std::string(benchdraw::NameOf(family)) + (runLength ? "/rle" : "/plain");
-            families.push_back(&AddCase(name, family, runLength, kFamilySize));
-        }
-    }
-    std::vector<const Case *> scaling;
-    for (size_t mb : {1, 10, 100}) {
-        scaling.push_back(
-            &AddCase("scale/" + std::to_string(mb) + "MB", Family::Shapes, false, mb * kMB));
-    }
-
+void Register(const std::vector<const Case *> &families, const std::vector<const Case *> &scaling) {
     for (const Case *c : families) {
         benchmark::RegisterBenchmark(("filter/" + c->name).c_str(), FilterBench, c)
             ->Unit(benchmark::kMillisecond)
@@ -410,12 +458,64 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+}
 
-    std::vector<MemoryFigure> memory = {MeasureMemory(*scaling[0]), MeasureMemory(*scaling[2])};
+} // namespace
 
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTable(reporter, families, scaling, memory);
-    benchmark::Shutdown();
+// filter_bench [--rounds=N] [--only=TEXT]: the ratio table from N interleaved rounds (default
+// 7, at least 5), of the drawings whose name holds TEXT. With Google Benchmark arguments
+// (--benchmark_...) instead: its own runs of single benchmarks, and no table.
+int main(int argc, char **argv) {
+    int rounds = 7;
+    std::string only;
+    bool google = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--rounds=", 0) == 0) {
+            rounds = std::max(5, std::atoi(arg.c_str() + 9));
+        } else if (arg.rfind("--only=", 0) == 0) {
+            only = arg.substr(7);
+        } else if (arg.rfind("--benchmark_", 0) == 0) {
+            google = true;
+        } else {
+            std::fprintf(stderr, "filter_bench: unknown argument %s\n", arg.c_str());
+            return 1;
+        }
+    }
+
+    using benchdraw::Coding;
+    using benchdraw::Family;
+    std::vector<const Case *> families;
+    for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
+        for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
+            std::string name = std::string(benchdraw::NameOf(family)) + "/" +
+                               std::string(benchdraw::NameOf(coding));
+            if (name.find(only) != std::string::npos) {
+                families.push_back(&AddCase(name, family, coding, kFamilySize));
+            }
+        }
+    }
+    std::vector<const Case *> scaling;
+    for (size_t mb : {1, 10, 100}) {
+        std::string name = "scale/" + std::to_string(mb) + "MB";
+        if (name.find(only) != std::string::npos) {
+            scaling.push_back(&AddCase(name, Family::Shapes, Coding::Plain, mb * kMB));
+        }
+    }
+
+    if (google) {
+        benchmark::Initialize(&argc, argv);
+        Register(families, scaling);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    std::vector<MemoryFigure> memory;
+    for (const Case *c : scaling) {
+        if (c->name != "scale/10MB") {
+            memory.push_back(MeasureMemory(*c));
+        }
+    }
+    PrintRounds(families, scaling, RunRounds(families, scaling, rounds), memory);
     return 0;
 }

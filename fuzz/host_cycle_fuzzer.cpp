@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     const uint8_t *control = data;
-    FuzzHostFile file(data + kControlBytes, size - kControlBytes);
+    MemoryHostFile file(std::vector<uint8_t>(data + kControlBytes, data + size));
+    FuzzHostFileInit(file);
     file.failReadAt = control[4];
     file.failedReadDelivers = 2u * control[5];
     file.failReadsFromThen = (control[0] & 0x20) != 0;
@@ -117,23 +118,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cycle.kindTwoZeroes = (control[0] >> 2) & 3;
     gCycle = &cycle;
 
+    const int64_t liveAtStart = gMemoryTestHooks.liveBlocks;
     VwInstance *instance = VwAllocProc();
     FUZZ_CHECK(instance != nullptr);
     VwInputStream *stream = nullptr;
     VwLocalUp(file.host(), &stream, instance);
     FUZZ_CHECK(stream != nullptr);
     Install(instance);
-    InstanceGuard guard;
-    guard.Take(instance, false);
+    InstanceSnapshot guard(instance, false);
 
     const int64_t allocationsAtOpen = gMemoryTestHooks.allocations;
     VwOpenInfo info{};
     int16_t opened = VwStreamOpen(stream, VW_FILE_TYPE_ID, nullptr, &info, instance);
-    guard.Check(instance);
+    FUZZ_CHECK(guard.Same(instance));
     FUZZ_CHECK(opened == 0 || opened == -2);
     if (opened == 0) {
         FUZZ_CHECK(VwStreamSection(stream, instance) == 0);
-        guard.Take(instance, true);
+        guard = InstanceSnapshot(instance, true);
 
         uint8_t saved[VW_SAVE_DATA_SIZE];
         uint32_t savedPosition = 0;
@@ -152,12 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // Every call that does not end the drawing reads at least one record, so a
         // drawing ends within a number of calls bounded by its bytes (read twice at
         // most, because of the one restore).
-        const uint64_t callLimit = 4 * static_cast<uint64_t>(file.size) + 16;
+        const uint64_t callLimit = 4 * static_cast<uint64_t>(file.data.size()) + 16;
         for (uint32_t call = 1;; ++call) {
             FUZZ_CHECK(call <= callLimit);
             cycle.lastBreakKind = 0;
             FUZZ_CHECK(VwStreamRead(stream, instance) == 0);
-            guard.Check(instance);
+            FUZZ_CHECK(guard.Same(instance));
             if (cycle.lastBreakKind == SoBreakDrawingEnd) {
                 break; // the call ended at the end of the drawing
             }
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 }
                 VwSetData(saved, instance);
                 VwStreamSeek(stream, &savedPosition);
-                guard.Check(instance);
+                FUZZ_CHECK(guard.Same(instance));
             }
         }
     }
@@ -186,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VwLocalDown(stream, &back);
     FUZZ_CHECK(back == file.host());
     VwFreeProc(instance);
+    FUZZ_CHECK(gMemoryTestHooks.liveBlocks == liveAtStart); // the instance and stream are back
     gCycle = nullptr;
     return 0;
 }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         });
     gRenderer = &renderer;
 
-    FuzzHostFile file(data, size);
+    MemoryHostFile file(std::vector<uint8_t>(data, data + size));
+    FuzzHostFileInit(file);
     VwInstance *instance = VwAllocProc();
     VwInputStream *stream = nullptr;
     VwLocalUp(file.host(), &stream, instance);

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *fileBytes = script + scriptLength;
     const size_t fileSize = size - kHeaderBytes - scriptLength;
 
-    FuzzHostFile file(fileBytes, fileSize);
+    MemoryHostFile file(std::vector<uint8_t>(fileBytes, fileBytes + fileSize));
+    FuzzHostFileInit(file);
     if (faults) {
         file.failReadAt = data[1];
         file.failedReadDelivers = 2u * data[2];

@@ -19,19 +19,31 @@ static void *Obtain(size_t size) {
     if (gMemoryTestHooks.failAfter > 0) {
         --gMemoryTestHooks.failAfter;
     }
-    return std::calloc(1, size);
+    void *memory = std::calloc(1, size);
+    if (memory != nullptr) {
+        ++gMemoryTestHooks.liveBlocks;
+    }
+    return memory;
+}
+
+static void Release(void *memory) {
+    if (memory != nullptr) {
+        --gMemoryTestHooks.liveBlocks;
+    }
+    std::free(memory);
 }
 #else
 static void *Obtain(size_t size) { return std::calloc(1, size); }
+static void Release(void *memory) { std::free(memory); }
 #endif
 
 void *LocalBlockAlloc(size_t size) { return Obtain(size); }
 
-void LocalBlockFree(void *memory) { std::free(memory); }
+void LocalBlockFree(void *memory) { Release(memory); }
 
 GlobalBlock GlobalBlockAlloc(size_t size) {
     void *memory = Obtain(size);
     return {memory, memory};
 }
 
-void GlobalBlockFree(void *handle) { std::free(handle); }
+void GlobalBlockFree(void *handle) { Release(handle); }

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # bench.sh: builds the benchmarks in Release and runs them: the filter against the reading and
-# decoding floors for every drawing family, the scaling with the drawing's size, and the
-# filter's memory and allocations. Not part of the tests.
+# decoding floors for every drawing family in every coding (plain, run-length, dense
+# run-length), the scaling with the drawing's size, and the filter's memory and allocations.
+# Not part of the tests.
 #
-#   scripts/bench.sh                  every benchmark, three repetitions each
-#   scripts/bench.sh ARGS...          Google Benchmark arguments instead, e.g.
-#                                     --benchmark_filter=points
+#   scripts/bench.sh                  the table, from BENCH_ROUNDS interleaved rounds (default
+#                                     7, at least 5): each round runs every drawing's filter and
+#                                     floor back to back, and the table gives the medians
+#   scripts/bench.sh --only=points    the same for the drawings whose name holds "points"
+#   scripts/bench.sh --benchmark_...  Google Benchmark's own runs instead, e.g.
+#                                     --benchmark_filter=points (no table)
 #
 # The benchmarks run on one thread, pinned to one core when taskset is there (BENCH_CPU,
 # default 2); the build uses at most BENCH_JOBS cores (default 4). Quote the ratios in the
-# table at the end: the absolute figures depend on the machine.
+# table: the absolute figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,8 +24,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON
 cmake --build "$build" -j "$jobs" --target filter_bench
 
 args=("$@")
-if [ ${#args[@]} -eq 0 ]; then
-    args=(--benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+google=0 # 1: the arguments already say how to run
+for arg in "${args[@]}"; do
+    case $arg in --benchmark_* | --rounds=*) google=1 ;; esac
+done
+if [ $google -eq 0 ]; then
+    args+=("--rounds=${BENCH_ROUNDS:-7}")
 fi
 pin=()
 if command -v taskset >/dev/null; then

@@ -1,9 +1,13 @@
 // encoder_test.cpp: the drawing encoder against byte layouts worked out by hand.
 #include "drawing_encoder.h"
+#include "recording_host.h"
+#include "sample_drawing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +186,251 @@ TEST(EncoderRunLength, RoundTripsRandomData) {
         }
         SCOPED_TRACE(iteration);
         ASSERT_EQ(RunLengthDecode(RunLengthEncode(data)), data);
+    }
+}
+
+// ---- The dense mode ----
+
+// The stored body of one type-4 record in a dense drawing of its own.
+Bytes DenseBody(const Bytes &body) {
+    Drawing d = BeginDense();
+    Record(d, 4, body, Framing::Escape);
+    return {d.bytes.begin() + kFileStart + 4, d.bytes.end()};
+}
+
+Bytes Counting(uint8_t from, uint8_t to) {
+    Bytes out;
+    for (int b = from; b <= to; ++b) {
+        out.push_back(static_cast<uint8_t>(b));
+    }
+    return out;
+}
+
+TEST(EncoderDense, RunsOfEveryLengthInOneBody) {
+    struct Case {
+        const char *name;
+        Bytes data;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {"single byte", {0x41}, {0x41}},
+        {"pair is a run of two", {0x42, 0x42}, {0xFF, 2, 0x42}},
+        {"three", {0x42, 0x42, 0x42}, {0xFF, 3, 0x42}},
+        {"single FF is a run of one", {0xFF}, {0xFF, 1, 0xFF}},
+        {"literal then FF pair", {0x41, 0xFF, 0xFF}, {0x41, 0xFF, 2, 0xFF}},
+        {"255 in one code", Bytes(255, 0x42), {0xFF, 0xFF, 0x42}},
+        {"256: a full code and a literal", Bytes(256, 0x42), {0xFF, 0xFF, 0x42, 0x42}},
+        {"257: a full code and a run of two", Bytes(257, 0x42), {0xFF, 0xFF, 0x42, 0xFF, 2, 0x42}},
+        // Sixteen literals in a row, then the seventeenth byte goes out as a run of one and
+        // the count of literals starts again.
+        {"stretch broken by a run of one", Counting(1, 0x12),
+         Concat({Counting(1, 0x10), {0xFF, 1, 0x11, 0x12}})},
+        {"run of one grows when its byte repeats", Concat({Counting(1, 0x11), {0x11}}),
+         Concat({Counting(1, 0x10), {0xFF, 2, 0x11}})},
+        {"a run resets the stretch",
+         Concat({Counting(1, 0x08), {0x20, 0x20}, Counting(0x31, 0x40)}),
+         Concat({Counting(1, 0x08), {0xFF, 2, 0x20}, Counting(0x31, 0x40)})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DenseBody(c.data), c.stored);
+        EXPECT_EQ(RunLengthDecode(c.stored), c.data);
+    }
+}
+
+// A drawing worked out by hand: runs between header records, into the record that ends the
+// header scan, not out of it, and across an empty record later on.
+TEST(EncoderDense, RunsGoOnIntoLaterRecordsButNotPastTheScanEnd) {
+    Drawing d = BeginDense();
+    Record(d, RecBackgroundColour, Bytes{0x10, 0x20, 0x20, 0xFF});
+    Record(d, 4, Bytes{0xFF, 0xFF, 0x41});
+    Record(d, RecPointData, Bytes{0x41, 0x41, 0x00, 0x00}); // ends the header scan
+    Record(d, 4, Bytes{0x00, 0x00, 0x00});
+    Record(d, 4, Bytes{});
+    Record(d, 4, Bytes{0x00, 0x42});
+    Record(d, RecEndOfDrawing, EndOfDrawing());
+    EXPECT_EQ(d.bytes, (Bytes{
+                           0x01,
+                           0xFF,
+                           0x02,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0, // file start
+                           // Colour: 0x10, a run of two 0x20, and a run of three 0xFF whose
+                           // last two copies are the next record's first bytes.
+                           4,
+                           RecBackgroundColour,
+                           0x10,
+                           0xFF,
+                           2,
+                           0x20,
+                           0xFF,
+                           3,
+                           0xFF,
+                           // Two 0xFF carried in; 0x41 starts a run of three that the point
+                           // record takes two copies of.
+                           3,
+                           4,
+                           0xFF,
+                           3,
+                           0x41,
+                           // Two 0x41 carried in, then a run of two zeros that ends here:
+                           // the scan returns to the first record after this one.
+                           4,
+                           RecPointData,
+                           0xFF,
+                           2,
+                           0x00,
+                           // Three zeros and one more for the record after the empty one.
+                           3,
+                           4,
+                           0xFF,
+                           4,
+                           0x00, //
+                           0,
+                           4, //
+                           2,
+                           4,
+                           0x42, //
+                           0,
+                           RecEndOfDrawing,
+                       }));
+    // Six 0xFF after the file start: five escapes and the stored byte of the 0xFF run.
+    EXPECT_EQ(std::count(d.bytes.begin() + kFileStart, d.bytes.end(), 0xFF), 6);
+    // Read back as the reader reads it: five run codes, the bodies as given.
+    const std::optional<ReadBack> back = ReadRecords(d.bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->runCodes, 5u);
+    ASSERT_EQ(back->records.size(), 7u);
+    EXPECT_EQ(back->records[1].body, (Bytes{0xFF, 0xFF, 0x41}));
+    EXPECT_EQ(back->records[5].body, (Bytes{0x00, 0x42}));
+}
+
+TEST(EncoderDense, FirstRecordOfAScanEndingTypeEndsItsRuns) {
+    struct Case {
+        uint8_t type;
+        bool endsScan;
+    };
+    const Case cases[] = {
+        {RecExtentSize, true},
+        {RecPointData, true},
+        {RecObject, true},
+        {RecTextString, true},
+        {20, true},
+        {RecTextHeader, true},
+        {RecTextLine, true},
+        {RecEndOfDrawing, true},
+        {RecBackgroundColour, false},
+        {RecFaceName, false},
+        {RecExtent, false},
+        {RecFontEntry, false},
+        {RecObjectVersion, false},
+        {4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        // Each record a zero that the next record's zero would join.
+        Drawing d = BeginDense();
+        Record(d, c.type, Bytes{0x00});
+        Record(d, 4, Bytes{0x00});
+        Record(d, RecObject, Bytes{0x00});
+        Record(d, 4, Bytes{0x00});
+        if (c.endsScan) {
+            // Once the scan has ended, every later boundary is open to runs.
+            EXPECT_EQ(Records(d),
+                      (Bytes{1, c.type, 0x00, 1, 4, 0xFF, 3, 0x00, 1, RecObject, 1, 4}));
+        } else {
+            // The record of type 7 ends the scan: the run into it stays, none leaves it.
+            EXPECT_EQ(Records(d),
+                      (Bytes{1, c.type, 0xFF, 3, 0x00, 1, 4, 1, RecObject, 1, 4, 0x00}));
+        }
+    }
+}
+
+TEST(EncoderDense, StoredRecordsAndRawBytesEndTheRuns) {
+    Drawing d = BeginDense();
+    Record(d, RecObject, Bytes{0x07}); // past the scan end
+    Record(d, 4, Bytes{0x00});
+    RecordStored(d, 9, 1, Bytes{0x00});
+    Record(d, 4, Bytes{0x00});
+    Raw(d, Bytes{0x01, 0x04});
+    Record(d, 4, Bytes{0x00, 0x00});
+    EXPECT_EQ(Records(d), (Bytes{1, RecObject, 0x07, 1, 4, 0x00, 1, 9, 0x00, 1, 4, 0x00, 0x01, 0x04,
+                                 2, 4, 0xFF, 2, 0x00}));
+}
+
+TEST(EncoderDense, RecodesPlainAndRunLengthDrawingsRecordForRecord) {
+    auto author = [](Drawing d) {
+        Record(d, RecExtent, Extent(-1, 0, 400, 300));
+        Record(d, RecObject, Object(ObjectHeader{.kind = 6}, LineSection({0, 0}, {100, 50})));
+        Record(d, 4, Bytes(300, 0x00));
+        Record(d, 4, Bytes{0x00, 0xFF}, Framing::Escape);
+        Record(d, RecEndOfDrawing, EndOfDrawing());
+        return d.bytes;
+    };
+    Drawing plain = Begin(1);
+    plain.bytes[3] = 0x5A; // one of the six bytes the reader never looks at
+    Drawing dense = BeginDense(2);
+    dense.bytes[3] = 0x5A;
+    const Bytes expected = author(dense);
+    EXPECT_EQ(RecodeDense(author(plain)), expected);
+    EXPECT_EQ(RecodeDense(author(Begin(2))), author(BeginDense(2)));
+    EXPECT_EQ(RecodeDense(author(Begin(0x80))), author(BeginDense(0x80)));
+    EXPECT_EQ(RecodeDense(expected), expected);
+
+    // The extent's origin: a run of two 0xFF and a run of two zeros. Past the object record,
+    // the 300 zeros go into two codes, the second reaching into the escape-framed record.
+    EXPECT_EQ(Bytes(expected.begin() + kFileStart, expected.begin() + kFileStart + 12),
+              (Bytes{8, RecExtent, 0xFF, 2, 0xFF, 0xFF, 2, 0x00, 0x90, 0x01, 0x2C, 0x01}));
+    EXPECT_EQ(Bytes(expected.end() - 19, expected.end()),
+              (Bytes{255, 0x2C, 0x01, 4, 0xFF, 0xFF, 0x00, 0xFF, 0x2E, 0x00, // 255 + 46 zeros
+                     255, 2, 0, 4, 0xFF, 1, 0xFF,                            // 0 carried, 0xFF
+                     0, RecEndOfDrawing}));
+
+    EXPECT_EQ(RecodeDense(Bytes{0x01, 0xFE, 1}), std::nullopt);
+    const Bytes whole = author(Begin(1));
+    EXPECT_EQ(RecodeDense(Bytes(whole.begin(), whole.end() - 3)), std::nullopt);
+}
+
+// The filter reads a dense drawing to the same routine calls as the plain one: every record
+// type and object family of the sample drawing, read whole and in slices, and a drawing whose
+// runs go from header records into the record that ends the scan.
+TEST(EncoderDense, FilterReadsTheSameDrawing) {
+    Drawing plain = Begin(1);
+    Record(plain, RecBackgroundColour, BackgroundColour(1, 2, 3));
+    Record(plain, RecExtentSize, ExtentSize(0x100, 0));
+    Record(plain, 4, Bytes(3, 0x00));
+    Record(plain, RecObject, Object(ObjectHeader{.kind = 6}, LineSection({0, 0}, {100, 50})));
+    Record(plain, RecEndOfDrawing, EndOfDrawing());
+    const std::optional<Bytes> zeros = RecodeDense(plain.bytes);
+    ASSERT_TRUE(zeros.has_value());
+    // The colour's last zero starts a run that the extent size takes one copy of; the run of
+    // two zeros the extent size ends with stays there, and the skipped record has its own.
+    EXPECT_EQ(Bytes(zeros->begin() + kFileStart, zeros->begin() + kFileStart + 19),
+              (Bytes{4, RecBackgroundColour, 1, 2, 3, 0xFF, 2, 0x00, //
+                     4, RecExtentSize, 0x01, 0xFF, 2, 0x00,          //
+                     3, 4, 0xFF, 3, 0x00}));
+    Session plainRead(plain.bytes), denseRead(*zeros);
+    for (Session *s : {&plainRead, &denseRead}) {
+        s->OpenAndSection();
+        s->ReadToEnd();
+    }
+    EXPECT_EQ(denseRead.host.Lines(), plainRead.host.Lines());
+    // Section, header, the call's 0x107, pen, line, the object's break and the end.
+    EXPECT_EQ(denseRead.host.Lines().size(), 7u);
+
+    const std::optional<Bytes> dense = RecodeDense(SampleDrawing(1));
+    ASSERT_TRUE(dense.has_value());
+    EXPECT_EQ(ReadWholeDrawing(*dense), ReadWholeDrawing(SampleDrawing(1)));
+    for (const Bytes &bytes : {SampleDrawing(1), *dense}) {
+        Session s(bytes);
+        s.OpenAndSection();
+        s.host.breakAnswer = [](uint16_t) -> int16_t { return 1; };
+        s.ReadToEnd();
+        EXPECT_EQ(s.host.Lines(), SampleDrawingExpected(1));
     }
 }
 

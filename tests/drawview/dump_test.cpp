@@ -154,4 +154,43 @@ TEST(Dump, StandardInputAndErrors) {
     EXPECT_NE(version.out.find("drawview 1."), std::string::npos);
 }
 
+// `make --rle` and `make --rle-dense` store the same records as the plain file, which dumps
+// the same lines. The background's two 0x20 bytes stay literal in the shortest form and are a
+// run of two in the dense one, whose colour record also ends with a run of five zeros that the
+// extent record takes four of.
+TEST(Dump, EveryCodingOfMakeDumpsTheSameLines) {
+    TempDir dir;
+    const std::string source = std::string("background #102020\n") + kSource;
+    WriteFile(dir.File("d.src"), source);
+    struct Coding {
+        const char *flag;
+        std::string records; // framing and stored bodies of the colour and extent records
+    };
+    const Coding codings[] = {
+        {"--rle", {4, 1, 0x10, 0x20, 0x20, 0, 8, 14, '\xFF', 4, 0, '\xC0', 3, '\xE0', 1}},
+        {"--rle-dense", {4, 1, 0x10, '\xFF', 2, 0x20, '\xFF', 5, 0, 8, 14, '\xC0', 3, '\xE0', 1}},
+    };
+    Result plain = Drawview({"make", dir.File("d.src"), "-o", dir.File("plain.sgf")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result plainDump = Drawview({"dump", dir.File("plain.sgf")});
+    ASSERT_EQ(plainDump.status, 0) << plainDump.err;
+    for (const Coding &c : codings) {
+        SCOPED_TRACE(c.flag);
+        const std::string out = dir.File(std::string(c.flag + 2) + ".sgf");
+        Result run = Drawview({"make", dir.File("d.src"), c.flag, "-o", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string bytes = ReadFile(out);
+        ASSERT_GT(bytes.size(), 9 + c.records.size());
+        EXPECT_EQ(bytes[2], 2); // the version byte
+        EXPECT_EQ(bytes.substr(9, c.records.size()), c.records);
+        EXPECT_EQ(Drawview({"dump", out}).out, plainDump.out);
+    }
+
+    // A raw record whose stored bytes end before its length leaves nothing to re-encode.
+    WriteFile(dir.File("cut.src"), "raw-stored type=4 length=5 01\n");
+    Result cut = Drawview({"make", dir.File("cut.src"), "--rle-dense", "-o", dir.File("c.sgf")});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("ends inside a record"), std::string::npos) << cut.err;
+}
+
 } // namespace

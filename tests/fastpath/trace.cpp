@@ -162,11 +162,12 @@ std::vector<TraceCase> TraceCases() {
         cases.push_back({std::move(name), std::move(bytes)});
         return cases.back();
     };
+    using benchdraw::Coding;
     for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
-        for (bool runLength : {false, true}) {
-            const std::string name =
-                std::string(benchdraw::NameOf(family)) + (runLength ? "_rle" : "_plain");
-            const Make whole = [=] { return benchdraw::Author(family, runLength, 60000).bytes; };
+        for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
+            const std::string name = std::string(benchdraw::NameOf(family)) + "_" +
+                                     std::string(benchdraw::NameOf(coding));
+            const Make whole = [=] { return benchdraw::Author(family, coding, 60000).bytes; };
             add(name, whole);
             add(name + "_sliced", whole).sliceEvery = 1;
             add(name + "_saved", whole).saveAndReturn = true;

@@ -3,9 +3,6 @@
 
 #include "platform/memory_testing.h"
 
-#include <cstddef>
-#include <cstring>
-
 using namespace drawenc;
 
 namespace {
@@ -139,18 +136,4 @@ Lines ItemsWithoutReadStart(const RecordingHost &host) {
         }
     }
     return lines;
-}
-
-InstanceSnapshot::InstanceSnapshot(const VwInstance *instance) {
-    auto *bytes = reinterpret_cast<const uint8_t *>(instance);
-    hostPart.assign(bytes + offsetof(VwInstance, soRtns), bytes + sizeof(VwInstance));
-    auto *h = reinterpret_cast<const uint8_t *>(&instance->s.drawingHeader);
-    header.assign(h, h + sizeof(VwDrawingHeader));
-}
-
-bool InstanceSnapshot::Same(const VwInstance *instance) const {
-    auto *bytes = reinterpret_cast<const uint8_t *>(instance);
-    return std::memcmp(bytes + offsetof(VwInstance, soRtns), hostPart.data(), hostPart.size()) ==
-               0 &&
-           std::memcmp(&instance->s.drawingHeader, header.data(), header.size()) == 0;
 }

@@ -1,9 +1,10 @@
 // fault_support.h: the sample drawing of the fault tables and what the tables share: a whole
-// read with its host-file, data-byte and routine counts, and a guard of the host's parts of
-// the instance.
+// read with its host-file, data-byte and routine counts, and (from the host test kit) the
+// snapshot of the host's parts of the instance.
 #pragma once
 
 #include "drawing_encoder.h"
+#include "instance_snapshot.h"
 #include "recording_host.h"
 
 #include "interface/instance.h"
@@ -50,11 +51,3 @@ struct CountedRead {
 
 // The items of a read without the 0x107 that every call begins with.
 Lines ItemsWithoutReadStart(const RecordingHost &host);
-
-// The host's part of the instance (routine slots, user values) and the drawing header.
-struct InstanceSnapshot {
-    Bytes hostPart;
-    Bytes header;
-    explicit InstanceSnapshot(const VwInstance *instance);
-    bool Same(const VwInstance *instance) const;
-};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +111,35 @@ TEST(VwAllocProc, GivesAZeroFilledInstanceOrNullWithoutMemory) {
 }
 
 TEST(VwFreeProc, NullReferenceDoesNothing) { VwFreeProc(nullptr); }
+
+// The test build's hooks: every block asked for counts as an allocation, and a block is live
+// from the moment it is granted until it is freed.
+TEST(MemoryTestHooks, CountAllocationsAndLiveBlocks) {
+    const int64_t allocations = gMemoryTestHooks.allocations;
+    const int64_t live = gMemoryTestHooks.liveBlocks;
+    using Counts = std::pair<int64_t, int64_t>; // allocations, live blocks
+    auto counts = [&] {
+        return Counts{gMemoryTestHooks.allocations - allocations,
+                      gMemoryTestHooks.liveBlocks - live};
+    };
+    MemoryHostFile file;
+    VwInstance *instance = VwAllocProc();
+    EXPECT_EQ(counts(), Counts(1, 1));
+    VwInputStream *stream = nullptr;
+    VwLocalUp(file.host(), &stream, instance);
+    EXPECT_EQ(counts(), Counts(2, 2));
+    VwHostFile *back = nullptr;
+    VwLocalDown(stream, &back);
+    EXPECT_EQ(counts(), Counts(2, 1));
+    VwFreeProc(instance);
+    VwFreeProc(nullptr);
+    EXPECT_EQ(counts(), Counts(2, 0));
+    {
+        FailingAllocations failing; // asked for, not granted: counted, never live
+        EXPECT_EQ(VwAllocProc(), nullptr);
+    }
+    EXPECT_EQ(counts(), Counts(3, 0));
+}
 
 TEST(VwLocalUp, ResetsEverySlotAndNothingElse) {
     MemoryHostFile file;

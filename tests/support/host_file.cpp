@@ -28,9 +28,9 @@ int32_t VW_CDECL MemRead(VwHostFile *file, void *dest, uint32_t count, uint32_t 
     f->position += n;
     *delivered = n;
     if (f->overReportAt != 0 && f->reads == f->overReportAt) {
-        *delivered = 1024;
+        *delivered = f->overReportCount;
     }
-    f->calls.push_back({'r', count, 0, result, *delivered, f->position});
+    f->Log({'r', count, 0, result, *delivered, f->position});
     return result;
 }
 
@@ -46,8 +46,12 @@ int32_t VW_CDECL MemSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
         f->position = static_cast<uint32_t>(static_cast<int64_t>(f->data.size()) + offset);
     } else {
         result = 1; // the filter passes no other
+        ++f->otherWhenceSeeks;
+        if (f->onOtherWhence != nullptr) {
+            f->onOtherWhence(whence);
+        }
     }
-    f->calls.push_back({'s', offset, whence, result, 0, f->position});
+    f->Log({'s', offset, whence, result, 0, f->position});
     return result;
 }
 
@@ -60,7 +64,7 @@ int32_t VW_CDECL MemTell(VwHostFile *file, uint32_t *position) {
     } else {
         *position = f->position;
     }
-    f->calls.push_back({'t', 0, 0, result, 0, f->position});
+    f->Log({'t', 0, 0, result, 0, f->position});
     return result;
 }
 

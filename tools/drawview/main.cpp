@@ -1,5 +1,6 @@
 // main.cpp: drawview's command line: dump, render (one drawing or a batch) and make.
 #include "batch.h"
+#include "drawing_encoder.h"
 #include "filter_loader.h"
 #include "font_resolver.h"
 #include "host_session.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,7 @@ int RenderOne(const std::string &filterPath, const std::string &input, const std
     return result.status == RenderStatus::Drawn ? kExitOk : kExitFailed;
 }
 
-int Make(const std::string &input, const std::string &output, bool rle) {
+int Make(const std::string &input, const std::string &output, bool rle, bool rleDense) {
     std::vector<uint8_t> source, bytes;
     std::string error;
     if (!ReadInput(input, source, error)) {
@@ -116,9 +118,19 @@ int Make(const std::string &input, const std::string &output, bool rle) {
         return kExitFailed;
     }
     std::string text(source.begin(), source.end());
-    if (!MakeDrawing(text, input == "-" ? "<stdin>" : input, rle, bytes, error)) {
+    if (!MakeDrawing(text, input == "-" ? "<stdin>" : input, rle || rleDense, bytes, error)) {
         Report(error);
         return kExitFailed;
+    }
+    // The dense mode writes the records again as the reader frames them; raw lines can leave a
+    // file that ends inside a record, which has no such form.
+    if (rleDense) {
+        std::optional<std::vector<uint8_t>> dense = drawenc::RecodeDense(bytes);
+        if (!dense) {
+            Report(input + ": the drawing ends inside a record, so it has no dense form");
+            return kExitFailed;
+        }
+        bytes = std::move(*dense);
     }
     if (!WriteOutput(output, bytes, error)) {
         Report(error);
@@ -188,6 +200,10 @@ int main(int argc, char **argv) {
     make->add_option("-o,--output", makeOutput, "the drawing file, or - for standard output")
         ->required();
     make->add_flag("--rle", rle, "store record bodies run-length encoded");
+    bool rleDense = false;
+    make->add_flag("--rle-dense", rleDense,
+                   "store record bodies run-length encoded with runs of every length, also "
+                   "across records, as other encoders write them");
 
     try {
         app.parse(argc, argv);
@@ -200,7 +216,7 @@ int main(int argc, char **argv) {
     if (dump->parsed()) {
         status = Dump(filterPath, dumpInput, raw, json, stopEvery, resume);
     } else if (make->parsed()) {
-        status = Make(makeInput, makeOutput, rle);
+        status = Make(makeInput, makeOutput, rle, rleDense);
     } else if (render->parsed()) {
         bool batch = renderInputs.size() > 1 || jobs > 0;
         for (const std::string &input : renderInputs) {

@@ -47,6 +47,71 @@ std::span<const uint8_t> AsBytes(std::string_view chars) {
     return {reinterpret_cast<const uint8_t *>(chars.data()), chars.size()};
 }
 
+// The record types after which the reader's header scan returns to the first record.
+bool EndsHeaderScan(uint8_t type) {
+    switch (type) {
+    case RecExtentSize:
+    case RecPointData:
+    case RecObject:
+    case RecTextString:
+    case 20:
+    case RecTextHeader:
+    case RecTextLine:
+    case RecEndOfDrawing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A run code for one copy of b at the end of the drawing; the run stays open for more.
+void DenseOpenRun(Drawing &d, uint8_t b) {
+    d.bytes.insert(d.bytes.end(), {kEscape, 1, b});
+    d.tail.kind = DenseTail::Kind::Run;
+    d.tail.at = d.bytes.size() - 2;
+    d.tail.byte = b;
+    d.tail.copies = 1;
+    d.tail.literals = 0;
+}
+
+// Stores one data byte of a dense drawing. The code that stored the byte before may lie in an
+// earlier record, behind framing bytes: a run grows by its count byte there, and a literal
+// becomes a run of two by putting the escape and count in front of it, which moves the bytes
+// behind it (only framing) along.
+void DensePut(Drawing &d, uint8_t b) {
+    DenseTail &t = d.tail;
+    if (t.kind == DenseTail::Kind::Run && t.byte == b && t.copies < kMaxRunPiece) {
+        d.bytes[t.at] = ++t.copies;
+        return;
+    }
+    if (t.kind == DenseTail::Kind::Literal && t.byte == b) {
+        d.bytes[t.at] = kEscape;
+        const std::array<uint8_t, 2> countAndByte = {2, b};
+        d.bytes.insert(d.bytes.begin() + static_cast<std::ptrdiff_t>(t.at) + 1,
+                       countAndByte.begin(), countAndByte.end());
+        t.kind = DenseTail::Kind::Run;
+        t.at += 1;
+        t.copies = 2;
+        t.literals = 0;
+        return;
+    }
+    if (b == kEscape || t.literals == DenseLiteralStretch) {
+        DenseOpenRun(d, b);
+        return;
+    }
+    d.bytes.push_back(b);
+    t.kind = DenseTail::Kind::Literal;
+    t.at = d.bytes.size() - 1;
+    t.byte = b;
+    ++t.literals;
+}
+
+// No later data byte joins the code that stored the last one.
+void DenseClose(Drawing &d) {
+    d.tail.kind = DenseTail::Kind::None;
+    d.tail.literals = 0;
+}
+
 } // namespace
 
 Drawing Begin(uint8_t version) {
@@ -56,11 +121,26 @@ Drawing Begin(uint8_t version) {
     return d;
 }
 
+Drawing BeginDense(uint8_t version) {
+    assert(version >= 2 && "the dense mode is a run-length coding");
+    Drawing d = Begin(version);
+    d.dense = true;
+    return d;
+}
+
 void Record(Drawing &d, uint8_t type, std::span<const uint8_t> body, Framing framing) {
     assert(body.size() <= 0xFFFF && "a record body holds at most 65,535 bytes");
     const auto length = static_cast<uint16_t>(body.size());
     AppendFraming(d.bytes, type, length, framing);
-    if (d.runLength) {
+    if (d.dense) {
+        for (const uint8_t b : body) {
+            DensePut(d, b);
+        }
+        if (!d.tail.scanEnded && EndsHeaderScan(type)) {
+            DenseClose(d);
+            d.tail.scanEnded = true;
+        }
+    } else if (d.runLength) {
         const std::vector<uint8_t> stored = RunLengthEncode(body);
         d.bytes.insert(d.bytes.end(), stored.begin(), stored.end());
     } else {
@@ -70,12 +150,85 @@ void Record(Drawing &d, uint8_t type, std::span<const uint8_t> body, Framing fra
 
 void RecordStored(Drawing &d, uint8_t type, uint16_t declaredLength,
                   std::span<const uint8_t> stored, Framing framing) {
+    DenseClose(d);
+    d.tail.scanEnded = d.tail.scanEnded || EndsHeaderScan(type);
     AppendFraming(d.bytes, type, declaredLength, framing);
     d.bytes.insert(d.bytes.end(), stored.begin(), stored.end());
 }
 
 void Raw(Drawing &d, std::span<const uint8_t> bytes) {
+    DenseClose(d);
     d.bytes.insert(d.bytes.end(), bytes.begin(), bytes.end());
+}
+
+std::optional<ReadBack> ReadRecords(std::span<const uint8_t> file) {
+    if (file.size() < 2 || file[0] != 0x01 || file[1] != kEscape) {
+        return std::nullopt;
+    }
+    ReadBack back;
+    // A file cut inside its start has no records; its missing bytes read as 0.
+    std::copy_n(file.begin(), std::min(file.size(), back.start.size()), back.start.begin());
+    const bool runLength = back.start[2] >= 2;
+
+    size_t at = back.start.size();
+    uint32_t runCount = 0;
+    uint8_t runByte = 0;
+    while (at < file.size()) {
+        // Framing, straight from the file.
+        uint16_t length = file[at++];
+        ReadBack::Rec rec;
+        if (length == kEscape) {
+            if (at + 2 > file.size()) {
+                return std::nullopt;
+            }
+            length = static_cast<uint16_t>(file[at] | file[at + 1] << 8);
+            rec.framing = length < kEscape ? Framing::Escape : Framing::Auto;
+            at += 2;
+        }
+        if (at >= file.size()) {
+            return std::nullopt;
+        }
+        rec.type = file[at++];
+        // The body, one data byte after another as the reader decodes them.
+        rec.body.reserve(length);
+        while (rec.body.size() < length) {
+            if (runCount != 0) {
+                --runCount;
+                rec.body.push_back(runByte);
+                continue;
+            }
+            if (at >= file.size()) {
+                return std::nullopt;
+            }
+            runByte = file[at++];
+            if (runLength && runByte == kEscape) {
+                if (at + 2 > file.size()) {
+                    return std::nullopt;
+                }
+                const uint8_t n = file[at];
+                runCount = (n == 0 ? kZeroCountRun : n) - 1;
+                runByte = file[at + 1];
+                at += 2;
+                ++back.runCodes;
+            }
+            rec.body.push_back(runByte);
+        }
+        back.records.push_back(std::move(rec));
+    }
+    return back;
+}
+
+std::optional<std::vector<uint8_t>> RecodeDense(std::span<const uint8_t> file) {
+    const std::optional<ReadBack> back = ReadRecords(file);
+    if (!back) {
+        return std::nullopt;
+    }
+    Drawing d = BeginDense(std::max<uint8_t>(back->start[2], 2));
+    std::copy(back->start.begin() + 3, back->start.end(), d.bytes.begin() + 3);
+    for (const ReadBack::Rec &rec : back->records) {
+        Record(d, rec.type, rec.body, rec.framing);
+    }
+    return std::move(d.bytes);
 }
 
 std::vector<uint8_t> RunLengthEncode(std::span<const uint8_t> data) {

@@ -43,28 +43,90 @@ inline constexpr size_t TrailingGroupCSize = 2;
 // Escape: always the escape, which the reader accepts for short lengths too.
 enum class Framing { Auto, Escape };
 
+// Literal bytes in a row after which the dense mode stores the next byte as a run of one copy.
+inline constexpr size_t DenseLiteralStretch = 16;
+
+// What the dense mode knows of the code that stored the last data byte, so that the data bytes
+// that follow, also those of the next record, can join its run.
+struct DenseTail {
+    enum class Kind : uint8_t { None, Literal, Run };
+    Kind kind = Kind::None;
+    size_t at = 0;          // offset in the drawing of the literal, or of the run code's count byte
+    uint8_t byte = 0;       // the data byte it stores
+    uint8_t copies = 0;     // copies of a run so far, 1 to 255
+    size_t literals = 0;    // literal bytes stored since the last run code
+    bool scanEnded = false; // the record that ends the header scan has been written
+};
+
 // A drawing under construction. runLength says whether record bodies are stored run-length
-// encoded, which the version byte decides for the whole file.
+// encoded, which the version byte decides for the whole file; dense whether they are stored
+// in the dense mode (see BeginDense).
 struct Drawing {
     std::vector<uint8_t> bytes;
     bool runLength = false;
+    bool dense = false;
+    DenseTail tail;
 };
 
 // Starts a drawing: 0x01 0xFF, the version byte and six bytes the reader never looks at.
 Drawing Begin(uint8_t version = 1);
 
+// Starts a run-length drawing (version 2 or more) whose bodies are stored in the dense mode,
+// which makes runs of every length the code allows and so looks like other encoders' output
+// rather than like the shortest form:
+// - every 0xFF data byte, and every repeat of a byte from two copies on, goes into a run code
+//   of at most 255 copies;
+// - a run goes on into the next record: the run code stays in the body where its first copy
+//   lies, and the next body begins with the copies it carries over (empty bodies between are
+//   crossed too). Framing bytes are never part of a run;
+// - a stretch of DenseLiteralStretch literal bytes is broken by storing the next byte as a run
+//   of one copy, so that an escape comes at least every seventeen bytes also in data without
+//   repeats.
+// One boundary is kept that no run crosses: the end of the first record of a type that ends
+// the reader's header scan (27, 6, 7, 8, 20, 31, 34 or 254). The scan decodes the header
+// records and that record's body, then goes back to the first record; a run carried out of
+// that record would still be pending there for a reader that keeps the run state over the
+// return, as the format lets it (drawfilter clears it), and its copies would go into the first
+// header record. A finished run gives every reader the same bytes. That rule is this
+// encoder's, not the format's, which lets runs cross every record boundary. Runs into that
+// record, and between the header records before it, are fine: both readings start at the
+// first record with no run pending. Count 0 (65,536 copies) is never written.
+Drawing BeginDense(uint8_t version = 2);
+
 // Appends a record whose body is given decoded. The framed length is the decoded length; in a
-// run-length drawing the body is encoded on its own, so no run crosses into the next record.
+// run-length drawing the body is encoded on its own, so no run crosses into the next record,
+// unless the drawing is dense.
 void Record(Drawing &d, uint8_t type, std::span<const uint8_t> body,
             Framing framing = Framing::Auto);
 
 // Appends a record with the declared length and the stored bytes exactly as given, for files
-// whose stored form disagrees with their length.
+// whose stored form disagrees with their length. A dense drawing's runs end before it.
 void RecordStored(Drawing &d, uint8_t type, uint16_t declaredLength,
                   std::span<const uint8_t> stored, Framing framing = Framing::Auto);
 
-// Appends bytes as they are.
+// Appends bytes as they are. A dense drawing's runs end before them.
 void Raw(Drawing &d, std::span<const uint8_t> bytes);
+
+// A drawing file read back as the reader reads it: the file start, then each record's type,
+// framing and decoded body, the run state carried from body to body in a run-length file.
+struct ReadBack {
+    struct Rec {
+        uint8_t type = 0;
+        Framing framing = Framing::Auto; // Escape: the escape framed a length below 255
+        std::vector<uint8_t> body;
+    };
+    std::array<uint8_t, 9> start{};
+    std::vector<Rec> records;
+    size_t runCodes = 0; // run codes read in the bodies
+};
+
+// Nothing when the file does not begin 0x01 0xFF or ends inside a record.
+std::optional<ReadBack> ReadRecords(std::span<const uint8_t> file);
+
+// The same drawing with its record bodies stored in the dense mode: the file start is kept
+// (a version below 2 becomes 2), the records are read back (ReadRecords) and written again
+// with the same types, lengths and framing. Nothing when ReadRecords gives nothing.
+std::optional<std::vector<uint8_t>> RecodeDense(std::span<const uint8_t> file);
 
 // The stored form of data bytes under the run-length code: runs of three or more equal bytes,
 // and every 0xFF, become 0xFF n b codes of at most 255 copies each; everything else is literal.
