@@ -40,7 +40,7 @@ if [ "$with_tool" = drawview ]; then
 fi
 if [ "$with_loader" = pixbuf ]; then
     holds drawfilter-pixbuf-loader \
-        '\./usr/lib/x86_64-linux-gnu/gdk-pixbuf-2\.0/2\.10\.0/loaders/libpixbufloader-sgf\.so$' \
+        '\./usr/lib/[^ ]*gdk-pixbuf-2\.0/2\.10\.0/loaders/libpixbufloader-sgf\.so$' \
         '\./usr/share/mime/packages/structured-graphics\.xml$' \
         '\./usr/share/thumbnailers/structured-graphics\.thumbnailer$' \
         '\./usr/share/drawfilter/structured-graphics\.magic$'
