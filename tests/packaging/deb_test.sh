@@ -26,10 +26,11 @@ holds() { # package-glob, path-pattern...
     done
 }
 
-holds libdrawfilter1 '\./usr/lib/[^ ]*libdrawfilter\.so\.1\.0\.0$' \
-    '\./usr/lib/[^ ]*libdrawfilter\.so\.1 -> libdrawfilter\.so\.1\.0\.0$' \
+holds libdrawfilter1 '\./usr/lib/[^ ]*libdrawfilter\.so\.1\.1\.0$' \
+    '\./usr/lib/[^ ]*libdrawfilter\.so\.1 -> libdrawfilter\.so\.1\.1\.0$' \
     '\./usr/share/doc/drawfilter/LICENSE$'
 holds libdrawfilter-dev '\./usr/include/drawfilter/drawfilter\.h$' \
+    '\./usr/include/drawfilter/items\.h$' \
     '\./usr/lib/[^ ]*cmake/drawfilter/drawfilterConfig\.cmake$' \
     '\./usr/lib/[^ ]*cmake/drawfilter/drawfilterConfigVersion\.cmake$' \
     '\./usr/lib/[^ ]*pkgconfig/drawfilter\.pc$' \
@@ -38,7 +39,7 @@ if [ "$with_tool" = drawview ]; then
     holds drawview '\./usr/bin/drawview$' '\./usr/share/man/man1/drawview\.1'
 fi
 # The development package must not carry the library itself, nor the library the header.
-if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.0\.0'; then
+if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.1\.0'; then
     failed=$((failed + 1)); echo "FAILED: the development package holds the library"
 fi
 echo "$passed passed, $failed failed"
