@@ -49,11 +49,6 @@ struct DecodedLine {
 };
 
 std::string ColourText(uint32_t colour);
-const char *ItemName(uint16_t code);
-const char *PenStyleName(uint16_t style);
-const char *FillStyleName(uint16_t style);
-const char *HatchName(uint16_t hatch);
-const char *PolyKindName(uint16_t kind);
 std::string AlignmentText(uint16_t alignment);
 std::string TransformFlagsText(uint16_t flags);
 
