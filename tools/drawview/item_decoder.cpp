@@ -1,8 +1,11 @@
-// item_decoder.cpp: decoding of every item of the catalogue into named fields, and printing.
+// item_decoder.cpp: decoding of every item of the catalogue, and of the other routine calls,
+// into named fields.
 #include "item_decoder.h"
 
 #include "charsets.h"
+#include "dump_format.h"
 #include "font_resolver.h"
+#include "payload.h"
 #include "vocabulary.h"
 
 #include <algorithm>
@@ -40,26 +43,7 @@ Value Value::Pt(int px, int py) {
 
 namespace {
 
-// Little-endian reads inside a payload; callers check the size first.
-int16_t I16(const uint8_t *p, size_t off) {
-    return static_cast<int16_t>(p[off] | (p[off + 1] << 8));
-}
-uint16_t U16(const uint8_t *p, size_t off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-uint32_t U32(const uint8_t *p, size_t off) {
-    return static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-           (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
-}
 Value PointAt(const uint8_t *p, size_t off) { return Value::Pt(I16(p, off), I16(p, off + 2)); }
-
-std::string Hex(unsigned v, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%0*x", digits, v);
-    return buffer;
-}
-
-std::string CodeText(int code) { return Hex(static_cast<unsigned>(code), 3); }
 
 Value NameOr(const char *name, unsigned value) {
     return name != nullptr ? Value::Word(name) : Value::Int(value);
@@ -101,109 +85,13 @@ Value TransformList(const uint8_t *p, size_t size, size_t offset, long long coun
     return list;
 }
 
-void AppendQuoted(std::string &out, const std::string &text, bool json) {
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, json ? "\\u%04x" : "\\x%02x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
-
-void AppendText(std::string &out, const Value &v) {
-    switch (v.kind) {
-    case Value::Kind::Int:
-        out += std::to_string(v.number);
-        break;
-    case Value::Kind::Word:
-        out += v.text;
-        break;
-    case Value::Kind::Text:
-        AppendQuoted(out, v.text, false);
-        break;
-    case Value::Kind::Point:
-        out += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ")";
-        break;
-    case Value::Kind::List:
-        out += '[';
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i > 0) {
-                out += ' ';
-            }
-            AppendText(out, v.items[i]);
-        }
-        out += ']';
-        break;
-    case Value::Kind::Object:
-        out += '{';
-        for (size_t i = 0; i < v.fields.size(); ++i) {
-            if (i > 0) {
-                out += ' ';
-            }
-            out += v.fields[i].first + "=";
-            AppendText(out, v.fields[i].second);
-        }
-        out += '}';
-        break;
-    }
-}
-
-void AppendJson(std::string &out, const Value &v) {
-    switch (v.kind) {
-    case Value::Kind::Int:
-        out += std::to_string(v.number);
-        break;
-    case Value::Kind::Word:
-    case Value::Kind::Text:
-        AppendQuoted(out, v.text, true);
-        break;
-    case Value::Kind::Point:
-        out += "[" + std::to_string(v.x) + "," + std::to_string(v.y) + "]";
-        break;
-    case Value::Kind::List:
-        out += '[';
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i > 0) {
-                out += ',';
-            }
-            AppendJson(out, v.items[i]);
-        }
-        out += ']';
-        break;
-    case Value::Kind::Object:
-        out += '{';
-        for (size_t i = 0; i < v.fields.size(); ++i) {
-            if (i > 0) {
-                out += ',';
-            }
-            AppendQuoted(out, v.fields[i].first, true);
-            out += ':';
-            AppendJson(out, v.fields[i].second);
-        }
-        out += '}';
-        break;
-    }
-}
-
-std::string HexBytes(const std::vector<uint8_t> &bytes) {
-    std::string out;
-    char buffer[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02x", b);
-        out += buffer;
-    }
-    return out;
-}
-
 } // namespace
+
+std::string Hex(unsigned v, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%0*x", digits, v);
+    return buffer;
+}
 
 std::string ColourText(uint32_t colour) {
     char buffer[16];
@@ -391,73 +279,7 @@ DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *
     return line;
 }
 
-std::string FormatText(const DecodedLine &line) {
-    std::string out = line.call;
-    if (line.code >= 0) {
-        out += " " + CodeText(line.code);
-    }
-    if (!line.name.empty()) {
-        out += " " + line.name;
-    }
-    for (const auto &[key, value] : line.fields) {
-        out += " " + key + "=";
-        AppendText(out, value);
-    }
-    return out;
-}
-
-std::string FormatJson(const DecodedLine &line, bool raw) {
-    std::string out = "{\"call\":";
-    AppendQuoted(out, line.call, true);
-    if (line.code >= 0) {
-        out += ",\"code\":\"" + CodeText(line.code) + "\"";
-    }
-    if (!line.name.empty()) {
-        out += ",\"name\":";
-        AppendQuoted(out, line.name, true);
-    }
-    if (raw && line.code >= 0) {
-        out += ",\"size\":" + std::to_string(line.raw.size()) + ",\"payload\":\"" +
-               HexBytes(line.raw) + "\"";
-    } else {
-        for (const auto &[key, value] : line.fields) {
-            out += ",";
-            AppendQuoted(out, key, true);
-            out += ":";
-            AppendJson(out, value);
-        }
-    }
-    return out + "}";
-}
-
-std::string FormatRaw(const DecodedLine &line) {
-    if (line.code < 0) {
-        return FormatText(line);
-    }
-    std::string out =
-        line.call + " " + CodeText(line.code) + " size=" + std::to_string(line.raw.size());
-    if (!line.raw.empty()) {
-        out += " " + HexBytes(line.raw);
-    }
-    return out;
-}
-
-void DumpSink::Emit(const DecodedLine &line) {
-    switch (format_) {
-    case DumpFormat::Text:
-        out_ << FormatText(line) << '\n';
-        break;
-    case DumpFormat::Json:
-        out_ << FormatJson(line, false) << '\n';
-        break;
-    case DumpFormat::Raw:
-        out_ << FormatRaw(line) << '\n';
-        break;
-    case DumpFormat::RawJson:
-        out_ << FormatJson(line, true) << '\n';
-        break;
-    }
-}
+void DumpSink::Emit(const DecodedLine &line) { out_ << FormatLine(format_, line) << '\n'; }
 
 void DumpSink::SectionKind(uint16_t kind) {
     Emit({"section-kind", -1, "", {{"kind", Value::Int(kind)}}, {}});
