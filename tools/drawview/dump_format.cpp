@@ -47,6 +47,19 @@ void Word(std::string &out, const std::string &word, const Form &form) {
 
 void Write(std::string &out, const Value &v, const Form &form);
 
+// open, the n parts that each writes, apart by the form's separator, and close.
+template <class Each>
+void Joined(std::string &out, char open, char close, size_t n, const Form &form, Each each) {
+    out += open;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            out += form.separator;
+        }
+        each(i);
+    }
+    out += close;
+}
+
 void Named(std::string &out, const std::string &name, const Value &v, const Form &form) {
     Word(out, name, form);
     out += form.nameValue;
@@ -68,24 +81,12 @@ void Write(std::string &out, const Value &v, const Form &form) {
         out += form.pointOpen + std::to_string(v.x) + "," + std::to_string(v.y) + form.pointClose;
         break;
     case Value::Kind::List:
-        out += '[';
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i > 0) {
-                out += form.separator;
-            }
-            Write(out, v.items[i], form);
-        }
-        out += ']';
+        Joined(out, '[', ']', v.items.size(), form,
+               [&](size_t i) { Write(out, v.items[i], form); });
         break;
     case Value::Kind::Object:
-        out += '{';
-        for (size_t i = 0; i < v.fields.size(); ++i) {
-            if (i > 0) {
-                out += form.separator;
-            }
-            Named(out, v.fields[i].first, v.fields[i].second, form);
-        }
-        out += '}';
+        Joined(out, '{', '}', v.fields.size(), form,
+               [&](size_t i) { Named(out, v.fields[i].first, v.fields[i].second, form); });
         break;
     }
 }
