@@ -23,70 +23,26 @@ void FuzzHostFileInit(MemoryHostFile &file) {
 }
 
 void CheckItem(bool stateItem, uint16_t code, uint16_t size, const void *payload) {
-    bool sizeOk = false;
-    if (stateItem) {
-        switch (code) {
-        case 0x100:
-            sizeOk = size == 50;
-            break;
-        case 0x101:
-        case 0x102:
-            sizeOk = size == 12;
-            break;
-        case 0x106:
-            sizeOk = size == 4;
-            break;
-        case 0x107:
-        case 0x10a:
-            sizeOk = size == 2;
-            break;
-        case 0x109:
-            sizeOk = size == 34 || size == 66;
-            break;
-        default:
-            FuzzFail("state item of an unknown code");
-        }
-    } else {
-        switch (code) {
-        case 0x300:
-        case 0x301:
-        case 0x306:
-        case 0x31f:
-            sizeOk = size == 16;
-            break;
-        case 0x303:
-        case 0x305:
-        case 0x309:
-            sizeOk = size == 8;
-            break;
-        case 0x307:
-            sizeOk = size == 4;
-            break;
-        case 0x308:
-        case 0x30b:
-        case 0x30c:
-        case 0x30f:
-            sizeOk = size == 0 && payload == nullptr;
-            break;
-        case 0x30a:
-        case 0x30e:
-            sizeOk = size == 12 || size == 44 || size == 76;
-            break;
-        case 0x30d:
-            sizeOk = size == 2;
-            break;
-        case 0x310:
-            sizeOk = size == 12;
-            break;
-        case 0x312:
-            sizeOk = size >= 8 && size <= 512;
-            break;
-        case 0x313:
-            sizeOk = size >= 4 && size <= 512 && size % 4 == 0;
-            break;
-        default:
-            FuzzFail("draw item of an unknown code");
-        }
+    // The catalogue's rows: the routine, the size range and the element size fix every size
+    // the filter may give a code.
+    struct Row {
+        uint16_t code;
+        bool state;
+        uint16_t smallest, largest, head, element;
+    };
+#define FUZZ_ITEM_ROW(symbol, code, name, routine, smallest, largest, head, element, payload)      \
+    Row{code, routine == SoRtnStateItem, smallest, largest, head, element},
+    static constexpr Row kRows[] = {VW_ITEM_CATALOGUE(FUZZ_ITEM_ROW)};
+#undef FUZZ_ITEM_ROW
+    const Row *row = std::find_if(std::begin(kRows), std::end(kRows),
+                                  [&](const Row &r) { return r.code == code; });
+    if (row == std::end(kRows) || row->state != stateItem) {
+        FuzzFail(stateItem ? "state item of an unknown code" : "draw item of an unknown code");
+    }
+    bool sizeOk = size >= row->smallest && size <= row->largest &&
+                  (row->element == 0 || (size - row->head) % row->element == 0);
+    if (row->largest == 0) {
+        sizeOk = sizeOk && payload == nullptr;
     }
     FUZZ_CHECK(sizeOk);
     if (size != 0) {

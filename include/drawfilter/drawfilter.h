@@ -28,6 +28,8 @@
 
 #include <stdint.h>
 
+#include "items.h" /* the item catalogue and the payload values */
+
 #if defined(__i386__) || defined(_M_IX86)
 #if defined(_MSC_VER) || defined(__MINGW32__)
 #define VW_CDECL __cdecl
@@ -152,44 +154,14 @@ enum {
 /* Break kinds passed to SoRtnBreak; a nonzero answer ends the VwStreamRead call. */
 enum { SoBreakDrawingEnd = 2, SoBreakObjectDone = 10 };
 
-/* Item codes. Attribute items go to SoRtnStateItem, figure items to SoRtnDrawItem. */
-enum {
-    VW_ITEM_FONT = 0x100,         /* 50: VwFontDesc */
-    VW_ITEM_PEN = 0x101,          /* 12: VwPen */
-    VW_ITEM_FILL = 0x102,         /* 12: VwFill */
-    VW_ITEM_TEXT_COLOUR = 0x106,  /* 4: colour of a text block */
-    VW_ITEM_READ_START = 0x107,   /* 2: 1, at the start of every VwStreamRead */
-    VW_ITEM_TRANSFORMS = 0x109,   /* 2 + 32n: count, VwTransformEntry[n] */
-    VW_ITEM_SPAN_STATE = 0x10a,   /* 2: 1 when a kind-27 span opens, 0 when it closes */
-    VW_ITEM_SHAPE4_0 = 0x300,     /* 16: 4 points, object kind 0 */
-    VW_ITEM_SHAPE4_13 = 0x301,    /* 16: 4 points, object kind 13 */
-    VW_ITEM_SHAPE2_3 = 0x303,     /* 8: 2 points, object kind 3 */
-    VW_ITEM_LINE = 0x305,         /* 8: 2 points, object kind 6 */
-    VW_ITEM_SHAPE4_9 = 0x306,     /* 16: 4 points, object kind 9 */
-    VW_ITEM_POINTS_BEGIN = 0x307, /* 4: poly kind, point count */
-    VW_ITEM_POINTS_END = 0x308,   /* 0 */
-    VW_ITEM_SHAPE2_10 = 0x309,    /* 8: 2 points, object kind 10 */
-    VW_ITEM_GROUP_BEGIN = 0x30a,  /* 12 + 32n: VwBracketHeader, entries */
-    VW_ITEM_GROUP_END = 0x30b,    /* 0 */
-    VW_ITEM_GROUP_MARK = 0x30c,   /* 0 */
-    VW_ITEM_GROUP_CLOSED = 0x30d, /* 2: 3 at the top level, 1 after a kind-27 group */
-    VW_ITEM_SPAN_BEGIN = 0x30e,   /* 12 + 32n: VwBracketHeader, entries */
-    VW_ITEM_SPAN_END = 0x30f,     /* 0 */
-    VW_ITEM_CORNERED = 0x310,     /* 12: 2 points and a corner size, object kind 11 */
-    VW_ITEM_TEXT = 0x312,         /* 8 + n: VwTextHeader, characters */
-    VW_ITEM_POINTS = 0x313,       /* 4n: n points, 1 to 128 */
-    VW_ITEM_SHAPE4_14 = 0x31f     /* 16: 4 points, object kind 14 */
-};
-
-/* VwTransformEntry flags. */
-enum {
-    TransformReset = 0x01,
-    TransformRotate = 0x02,
-    TransformShiftX = 0x04,
-    TransformShiftY = 0x08,
-    TransformScaleX = 0x10,
-    TransformScaleY = 0x20
-};
+/* Item codes, one per row of the catalogue in items.h: VW_ITEM_FONT = 0x100 and so on.
+   Attribute items (0x100 to 0x10a) go to SoRtnStateItem, figure items (0x300 to 0x31f)
+   to SoRtnDrawItem. The flags of VwTransformEntry (TransformReset and the others) and
+   the style values (VW_PEN_, VW_FILL_, VW_HATCH_, VW_POLY_, VW_ALIGN_) are there too. */
+#define VW_ITEM_CODE_(symbol, code, name, routine, smallest, largest, head, element, payload)      \
+    VW_ITEM_##symbol = code,
+enum { VW_ITEM_CATALOGUE(VW_ITEM_CODE_) };
+#undef VW_ITEM_CODE_
 
 /* ---- Payload layouts (little-endian, no padding) -------------------------- */
 
@@ -236,7 +208,7 @@ typedef struct VwFontDesc {
     uint8_t faceName[32]; /* not necessarily zero-terminated */
 } VwFontDesc;
 
-/* Item 0x101. Pen styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 5 none. */
+/* Item 0x101. style is one of VW_PEN_STYLES (items.h). */
 typedef struct VwPen {
     uint16_t style;
     uint16_t widthX;
@@ -245,8 +217,8 @@ typedef struct VwPen {
     uint32_t colour;
 } VwPen;
 
-/* Item 0x102. Styles: 0 solid, 1 hollow, 2 hatched. Hatch: 0 horizontal,
-   1 vertical, 2 forward diagonal, 3 backward diagonal, 4 cross, 5 diagonal cross. */
+/* Item 0x102. style is one of VW_FILL_STYLES; hatch, one of VW_HATCHES, applies to a
+   hatched fill (items.h). */
 typedef struct VwFill {
     uint16_t style;
     uint16_t reserved1;
@@ -286,7 +258,7 @@ typedef struct VwBracketHeader {
 typedef struct VwTextHeader {
     int16_t x;
     int16_t y;
-    uint16_t alignment; /* horizontal 0, 2 or 6 plus vertical 0, 8 or 24 */
+    uint16_t alignment; /* a VW_ALIGN_HORIZONTALS value plus a VW_ALIGN_VERTICALS one */
     int16_t length;     /* announced by the file; the item size counts what arrived */
 } VwTextHeader;
 

@@ -27,10 +27,11 @@ holds() { # package-glob, path-pattern...
     done
 }
 
-holds libdrawfilter1 '\./usr/lib/[^ ]*libdrawfilter\.so\.1\.0\.0$' \
-    '\./usr/lib/[^ ]*libdrawfilter\.so\.1 -> libdrawfilter\.so\.1\.0\.0$' \
+holds libdrawfilter1 '\./usr/lib/[^ ]*libdrawfilter\.so\.1\.1\.0$' \
+    '\./usr/lib/[^ ]*libdrawfilter\.so\.1 -> libdrawfilter\.so\.1\.1\.0$' \
     '\./usr/share/doc/drawfilter/LICENSE$'
 holds libdrawfilter-dev '\./usr/include/drawfilter/drawfilter\.h$' \
+    '\./usr/include/drawfilter/items\.h$' \
     '\./usr/lib/[^ ]*cmake/drawfilter/drawfilterConfig\.cmake$' \
     '\./usr/lib/[^ ]*cmake/drawfilter/drawfilterConfigVersion\.cmake$' \
     '\./usr/lib/[^ ]*pkgconfig/drawfilter\.pc$' \
@@ -58,7 +59,7 @@ if [ "$with_loader" = pixbuf ]; then
     fi
 fi
 # The development package must not carry the library itself, nor the library the header.
-if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.0\.0'; then
+if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.1\.0'; then
     failed=$((failed + 1)); echo "FAILED: the development package holds the library"
 fi
 echo "$passed passed, $failed failed"

@@ -18,7 +18,7 @@ check() { # name, command...
     if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
 }
 for f in bin/drawfilter.dll lib/drawfilter.def lib/libdrawfilter.dll.a \
-    include/drawfilter/drawfilter.h examples/embed/embed.c; do
+    include/drawfilter/drawfilter.h include/drawfilter/items.h examples/embed/embed.c; do
     check "kit holds $f" test -f "$root/$f"
 done
 

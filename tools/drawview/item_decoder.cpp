@@ -1,9 +1,15 @@
-// item_decoder.cpp: decoding of every item of the catalogue into named fields, and printing.
+// item_decoder.cpp: decoding of every item of the catalogue, and of the other routine calls,
+// into named fields.
 #include "item_decoder.h"
 
 #include "charsets.h"
+#include "dump_format.h"
 #include "font_resolver.h"
+#include "payload.h"
+#include "vocabulary.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -37,26 +43,7 @@ Value Value::Pt(int px, int py) {
 
 namespace {
 
-// Little-endian reads inside a payload; callers check the size first.
-int16_t I16(const uint8_t *p, size_t off) {
-    return static_cast<int16_t>(p[off] | (p[off + 1] << 8));
-}
-uint16_t U16(const uint8_t *p, size_t off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-uint32_t U32(const uint8_t *p, size_t off) {
-    return static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-           (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
-}
 Value PointAt(const uint8_t *p, size_t off) { return Value::Pt(I16(p, off), I16(p, off + 2)); }
-
-std::string Hex(unsigned v, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%0*x", digits, v);
-    return buffer;
-}
-
-std::string CodeText(int code) { return Hex(static_cast<unsigned>(code), 3); }
 
 Value NameOr(const char *name, unsigned value) {
     return name != nullptr ? Value::Word(name) : Value::Int(value);
@@ -98,153 +85,13 @@ Value TransformList(const uint8_t *p, size_t size, size_t offset, long long coun
     return list;
 }
 
-void Bracket(Fields &f, const uint8_t *p, size_t size) {
-    f.emplace_back("left", Value::Int(I16(p, 2)));
-    f.emplace_back("top", Value::Int(I16(p, 4)));
-    f.emplace_back("right", Value::Int(I16(p, 6)));
-    f.emplace_back("bottom", Value::Int(I16(p, 8)));
-    int16_t count = I16(p, 10);
-    f.emplace_back("count", Value::Int(count));
-    f.emplace_back("transforms", TransformList(p, size, 12, count));
-}
-
-// Fixed payload sizes of the catalogue; 0 for the variable ones.
-size_t MinimumSize(uint16_t code) {
-    switch (code) {
-    case VW_ITEM_FONT:
-        return 50;
-    case VW_ITEM_PEN:
-    case VW_ITEM_FILL:
-    case VW_ITEM_CORNERED:
-    case VW_ITEM_GROUP_BEGIN:
-    case VW_ITEM_SPAN_BEGIN:
-        return 12;
-    case VW_ITEM_TEXT_COLOUR:
-    case VW_ITEM_POINTS_BEGIN:
-        return 4;
-    case VW_ITEM_READ_START:
-    case VW_ITEM_TRANSFORMS:
-    case VW_ITEM_SPAN_STATE:
-    case VW_ITEM_GROUP_CLOSED:
-        return 2;
-    case VW_ITEM_SHAPE4_0:
-    case VW_ITEM_SHAPE4_13:
-    case VW_ITEM_SHAPE4_9:
-    case VW_ITEM_SHAPE4_14:
-        return 16;
-    case VW_ITEM_SHAPE2_3:
-    case VW_ITEM_SHAPE2_10:
-    case VW_ITEM_LINE:
-    case VW_ITEM_TEXT:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-void AppendQuoted(std::string &out, const std::string &text, bool json) {
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, json ? "\\u%04x" : "\\x%02x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
-
-void AppendText(std::string &out, const Value &v) {
-    switch (v.kind) {
-    case Value::Kind::Int:
-        out += std::to_string(v.number);
-        break;
-    case Value::Kind::Word:
-        out += v.text;
-        break;
-    case Value::Kind::Text:
-        AppendQuoted(out, v.text, false);
-        break;
-    case Value::Kind::Point:
-        out += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ")";
-        break;
-    case Value::Kind::List:
-        out += '[';
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i > 0) {
-                out += ' ';
-            }
-            AppendText(out, v.items[i]);
-        }
-        out += ']';
-        break;
-    case Value::Kind::Object:
-        out += '{';
-        for (size_t i = 0; i < v.fields.size(); ++i) {
-            if (i > 0) {
-                out += ' ';
-            }
-            out += v.fields[i].first + "=";
-            AppendText(out, v.fields[i].second);
-        }
-        out += '}';
-        break;
-    }
-}
-
-void AppendJson(std::string &out, const Value &v) {
-    switch (v.kind) {
-    case Value::Kind::Int:
-        out += std::to_string(v.number);
-        break;
-    case Value::Kind::Word:
-    case Value::Kind::Text:
-        AppendQuoted(out, v.text, true);
-        break;
-    case Value::Kind::Point:
-        out += "[" + std::to_string(v.x) + "," + std::to_string(v.y) + "]";
-        break;
-    case Value::Kind::List:
-        out += '[';
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i > 0) {
-                out += ',';
-            }
-            AppendJson(out, v.items[i]);
-        }
-        out += ']';
-        break;
-    case Value::Kind::Object:
-        out += '{';
-        for (size_t i = 0; i < v.fields.size(); ++i) {
-            if (i > 0) {
-                out += ',';
-            }
-            AppendQuoted(out, v.fields[i].first, true);
-            out += ':';
-            AppendJson(out, v.fields[i].second);
-        }
-        out += '}';
-        break;
-    }
-}
-
-std::string HexBytes(const std::vector<uint8_t> &bytes) {
-    std::string out;
-    char buffer[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02x", b);
-        out += buffer;
-    }
-    return out;
-}
-
 } // namespace
+
+std::string Hex(unsigned v, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%0*x", digits, v);
+    return buffer;
+}
 
 std::string ColourText(uint32_t colour) {
     char buffer[16];
@@ -253,150 +100,42 @@ std::string ColourText(uint32_t colour) {
     return buffer;
 }
 
-const char *ItemName(uint16_t code) {
-    switch (code) {
-    case VW_ITEM_FONT:
-        return "font";
-    case VW_ITEM_PEN:
-        return "pen";
-    case VW_ITEM_FILL:
-        return "fill";
-    case VW_ITEM_TEXT_COLOUR:
-        return "text-colour";
-    case VW_ITEM_READ_START:
-        return "read-start";
-    case VW_ITEM_TRANSFORMS:
-        return "transforms";
-    case VW_ITEM_SPAN_STATE:
-        return "span-state";
-    case VW_ITEM_SHAPE4_0:
-    case VW_ITEM_SHAPE4_14:
-        return "arc";
-    case VW_ITEM_SHAPE4_13:
-        return "chord";
-    case VW_ITEM_SHAPE4_9:
-        return "pie";
-    case VW_ITEM_SHAPE2_3:
-        return "ellipse";
-    case VW_ITEM_LINE:
-        return "line";
-    case VW_ITEM_POINTS_BEGIN:
-        return "points-begin";
-    case VW_ITEM_POINTS_END:
-        return "points-end";
-    case VW_ITEM_SHAPE2_10:
-        return "rectangle";
-    case VW_ITEM_GROUP_BEGIN:
-        return "group-begin";
-    case VW_ITEM_GROUP_END:
-        return "group-end";
-    case VW_ITEM_GROUP_MARK:
-        return "group-mark";
-    case VW_ITEM_GROUP_CLOSED:
-        return "group-closed";
-    case VW_ITEM_SPAN_BEGIN:
-        return "span-begin";
-    case VW_ITEM_SPAN_END:
-        return "span-end";
-    case VW_ITEM_CORNERED:
-        return "rounded-rectangle";
-    case VW_ITEM_TEXT:
-        return "text";
-    case VW_ITEM_POINTS:
-        return "points";
-    default:
-        return "unknown";
-    }
-}
-
-const char *PenStyleName(uint16_t style) {
-    static const char *const names[] = {"solid", "dash", "dot", "dash-dot", nullptr, "none"};
-    return style < 6 ? names[style] : nullptr;
-}
-
-const char *FillStyleName(uint16_t style) {
-    static const char *const names[] = {"solid", "hollow", "hatched"};
-    return style < 3 ? names[style] : nullptr;
-}
-
-const char *HatchName(uint16_t hatch) {
-    static const char *const names[] = {"horizontal",        "vertical", "forward-diagonal",
-                                        "backward-diagonal", "cross",    "diagonal-cross"};
-    return hatch < 6 ? names[hatch] : nullptr;
-}
-
-const char *PolyKindName(uint16_t kind) {
-    static const char *const names[] = {nullptr,        "polyline",    "polygon",      "open-curve",
-                                        "closed-curve", "open-smooth", "closed-smooth"};
-    return kind < 7 ? names[kind] : nullptr;
-}
-
 std::string AlignmentText(uint16_t alignment) {
-    std::string h;
-    switch (alignment & 6) {
-    case 0:
-        h = "left";
-        break;
-    case 2:
-        h = "right";
-        break;
-    default:
-        h = "centre";
-        break;
-    }
-    std::string v;
-    switch (alignment & 24) {
-    case 0:
-        v = "top";
-        break;
-    case 8:
-        v = "bottom";
-        break;
-    default:
-        v = "baseline";
-        break;
-    }
-    std::string text = h + "," + v;
-    if ((alignment & ~30u) != 0 || (alignment & 6) == 4 || (alignment & 24) == 16) {
+    // A part outside the lists reads as the one its bits come nearest (centre, baseline);
+    // the whole value is then shown too.
+    const char *h = NameOf(kHorizontalAlignments, alignment & VW_ALIGN_HORIZONTAL_MASK);
+    const char *v = NameOf(kVerticalAlignments, alignment & VW_ALIGN_VERTICAL_MASK);
+    std::string text =
+        std::string(h != nullptr ? h : "centre") + "," + (v != nullptr ? v : "baseline");
+    if ((alignment & ~(VW_ALIGN_HORIZONTAL_MASK | VW_ALIGN_VERTICAL_MASK)) != 0 || h == nullptr ||
+        v == nullptr) {
         text += "(" + Hex(alignment, 1) + ")";
     }
     return text;
 }
 
 std::string TransformFlagsText(uint16_t flags) {
-    static const char *const names[] = {"reset",   "rotate",  "shift-x",
-                                        "shift-y", "scale-x", "scale-y"};
     std::string text;
-    for (int bit = 0; bit < 6; ++bit) {
-        if (flags & (1u << bit)) {
+    unsigned known = 0;
+    for (const NamedValue &flag : kTransformFlags) {
+        known |= flag.value;
+        if (flags & flag.value) {
             text += (text.empty() ? "" : "|");
-            text += names[bit];
+            text += flag.name;
         }
     }
-    if (flags & ~0x3Fu) {
-        text += (text.empty() ? "" : "|") + Hex(flags & ~0x3Fu, 1);
+    if (flags & ~known) {
+        text += (text.empty() ? "" : "|") + Hex(flags & ~known, 1);
     }
     return text.empty() ? "none" : text;
 }
 
-DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *p,
-                       uint8_t charSet) {
-    DecodedLine line;
-    line.call = state ? "state" : "draw";
-    line.code = code;
-    line.name = ItemName(code);
-    if (p != nullptr && size > 0) {
-        line.raw.assign(p, p + size);
-    }
-    Fields &f = line.fields;
-    size_t need = MinimumSize(code);
-    if (size < need || (need > 0 && p == nullptr)) {
-        f.emplace_back("size", Value::Int(size));
-        f.emplace_back("expected", Value::Int(static_cast<long long>(need)));
-        return line;
-    }
-    switch (code) {
-    case VW_ITEM_FONT: {
+namespace {
+
+// One decoder per payload layout of the catalogue, named as its layout token. Each is
+// called with at least the layout's head.
+struct Decode {
+    static void FONT(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         VwFontDesc font;
         std::memcpy(&font, p, sizeof font);
         f.emplace_back("height", Value::Int(font.height));
@@ -414,71 +153,60 @@ DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *
         f.emplace_back("pitch-family", Value::Word(Hex(font.pitchAndFamily, 2)));
         f.emplace_back("face", Value::Text(FaceNameText(font)));
         f.emplace_back("resolved", Value::Text(ResolveFont(font)->resolved));
-        break;
     }
-    case VW_ITEM_PEN: {
+    static void PEN(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         uint16_t style = U16(p, 0);
-        f.emplace_back("style", NameOr(PenStyleName(style), style));
+        f.emplace_back("style", NameOr(NameOf(kPenStyles, style), style));
         f.emplace_back("width", Value::Int(U16(p, 2)));
         if (U16(p, 4) != U16(p, 2)) {
             f.emplace_back("width-y", Value::Int(U16(p, 4)));
         }
         f.emplace_back("colour", Value::Word(ColourText(U32(p, 8))));
-        break;
     }
-    case VW_ITEM_FILL: {
+    static void FILL(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         uint16_t style = U16(p, 0);
-        f.emplace_back("style", NameOr(FillStyleName(style), style));
+        f.emplace_back("style", NameOr(NameOf(kFillStyles, style), style));
         f.emplace_back("colour", Value::Word(ColourText(U32(p, 4))));
-        if (style == 2) {
+        if (style == VW_FILL_HATCHED) {
             uint16_t hatch = U16(p, 8);
-            f.emplace_back("hatch", NameOr(HatchName(hatch), hatch));
+            f.emplace_back("hatch", NameOr(NameOf(kHatches, hatch), hatch));
         }
-        break;
     }
-    case VW_ITEM_TEXT_COLOUR:
+    static void COLOUR(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         f.emplace_back("colour", Value::Word(ColourText(U32(p, 0))));
-        break;
-    case VW_ITEM_READ_START:
-    case VW_ITEM_SPAN_STATE:
-    case VW_ITEM_GROUP_CLOSED:
+    }
+    static void VALUE(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         f.emplace_back("value", Value::Int(U16(p, 0)));
-        break;
-    case VW_ITEM_TRANSFORMS: {
+    }
+    static void TRANSFORMS(Fields &f, const uint8_t *p, uint16_t size, uint8_t) {
         int16_t count = I16(p, 0);
         f.emplace_back("count", Value::Int(count));
         f.emplace_back("entries", TransformList(p, size, 2, count));
-        break;
     }
-    case VW_ITEM_SHAPE4_0:
-    case VW_ITEM_SHAPE4_13:
-    case VW_ITEM_SHAPE4_9:
-    case VW_ITEM_SHAPE4_14:
+    static void FOUR_POINTS(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         f.emplace_back("corner1", PointAt(p, 0));
         f.emplace_back("corner2", PointAt(p, 4));
         f.emplace_back("start", PointAt(p, 8));
         f.emplace_back("end", PointAt(p, 12));
-        break;
-    case VW_ITEM_SHAPE2_3:
-    case VW_ITEM_SHAPE2_10:
-    case VW_ITEM_CORNERED:
+    }
+    static void TWO_POINTS(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         f.emplace_back("corner1", PointAt(p, 0));
         f.emplace_back("corner2", PointAt(p, 4));
-        if (code == VW_ITEM_CORNERED) {
-            f.emplace_back("corner-size", PointAt(p, 8));
-        }
-        break;
-    case VW_ITEM_LINE:
+    }
+    static void CORNERED(Fields &f, const uint8_t *p, uint16_t size, uint8_t charSet) {
+        TWO_POINTS(f, p, size, charSet);
+        f.emplace_back("corner-size", PointAt(p, 8));
+    }
+    static void LINE(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
         f.emplace_back("from", PointAt(p, 0));
         f.emplace_back("to", PointAt(p, 4));
-        break;
-    case VW_ITEM_POINTS_BEGIN: {
-        uint16_t kind = U16(p, 0);
-        f.emplace_back("kind", NameOr(PolyKindName(kind), kind));
-        f.emplace_back("count", Value::Int(U16(p, 2)));
-        break;
     }
-    case VW_ITEM_POINTS: {
+    static void POINTS_BEGIN(Fields &f, const uint8_t *p, uint16_t, uint8_t) {
+        uint16_t kind = U16(p, 0);
+        f.emplace_back("kind", NameOr(NameOf(kPolyKinds, kind), kind));
+        f.emplace_back("count", Value::Int(U16(p, 2)));
+    }
+    static void POINTS(Fields &f, const uint8_t *p, uint16_t size, uint8_t) {
         Value list;
         list.kind = Value::Kind::List;
         for (size_t off = 0; off + 4 <= size; off += 4) {
@@ -486,13 +214,17 @@ DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *
         }
         f.emplace_back("n", Value::Int(static_cast<long long>(list.items.size())));
         f.emplace_back("points", list);
-        break;
     }
-    case VW_ITEM_GROUP_BEGIN:
-    case VW_ITEM_SPAN_BEGIN:
-        Bracket(f, p, size);
-        break;
-    case VW_ITEM_TEXT: {
+    static void BRACKET(Fields &f, const uint8_t *p, uint16_t size, uint8_t) {
+        f.emplace_back("left", Value::Int(I16(p, 2)));
+        f.emplace_back("top", Value::Int(I16(p, 4)));
+        f.emplace_back("right", Value::Int(I16(p, 6)));
+        f.emplace_back("bottom", Value::Int(I16(p, 8)));
+        int16_t count = I16(p, 10);
+        f.emplace_back("count", Value::Int(count));
+        f.emplace_back("transforms", TransformList(p, size, 12, count));
+    }
+    static void TEXT(Fields &f, const uint8_t *p, uint16_t size, uint8_t charSet) {
         f.emplace_back("at", PointAt(p, 0));
         f.emplace_back("align", Value::Word(AlignmentText(U16(p, 4))));
         f.emplace_back("length", Value::Int(I16(p, 6)));
@@ -501,90 +233,53 @@ DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *
             "text",
             Value::Text(DecodeText(
                 std::string_view(reinterpret_cast<const char *>(p + 8), size - 8u), charSet)));
-        break;
     }
-    case VW_ITEM_POINTS_END:
-    case VW_ITEM_GROUP_END:
-    case VW_ITEM_GROUP_MARK:
-    case VW_ITEM_SPAN_END:
+    static void NONE(Fields &f, const uint8_t *, uint16_t size, uint8_t) {
         if (size != 0) {
             f.emplace_back("size", Value::Int(size));
         }
-        break;
-    default:
-        f.emplace_back("size", Value::Int(size));
-        break;
     }
+};
+
+struct ItemDecoder {
+    uint16_t code;
+    void (*decode)(Fields &f, const uint8_t *p, uint16_t size, uint8_t charSet);
+};
+#define DRAWVIEW_ITEM_DECODER(symbol, code, name, routine, smallest, largest, head, element,       \
+                              payload)                                                             \
+    ItemDecoder{code, &Decode::payload},
+constexpr ItemDecoder kDecoders[] = {VW_ITEM_CATALOGUE(DRAWVIEW_ITEM_DECODER)};
+#undef DRAWVIEW_ITEM_DECODER
+
+} // namespace
+
+DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *p,
+                       uint8_t charSet) {
+    DecodedLine line;
+    line.call = state ? "state" : "draw";
+    line.code = code;
+    const ItemInfo *item = FindItem(code);
+    line.name = item != nullptr ? item->name : "unknown";
+    if (p != nullptr && size > 0) {
+        line.raw.assign(p, p + size);
+    }
+    Fields &f = line.fields;
+    if (item == nullptr) {
+        f.emplace_back("size", Value::Int(size));
+        return line;
+    }
+    // What arrived is decoded as far as it goes, once the head is there (every code of the
+    // catalogue has its decoder).
+    if (size < item->head || (item->head > 0 && p == nullptr)) {
+        f.emplace_back("size", Value::Int(size));
+        f.emplace_back("expected", Value::Int(item->head));
+        return line;
+    }
+    std::ranges::lower_bound(kDecoders, code, {}, &ItemDecoder::code)->decode(f, p, size, charSet);
     return line;
 }
 
-std::string FormatText(const DecodedLine &line) {
-    std::string out = line.call;
-    if (line.code >= 0) {
-        out += " " + CodeText(line.code);
-    }
-    if (!line.name.empty()) {
-        out += " " + line.name;
-    }
-    for (const auto &[key, value] : line.fields) {
-        out += " " + key + "=";
-        AppendText(out, value);
-    }
-    return out;
-}
-
-std::string FormatJson(const DecodedLine &line, bool raw) {
-    std::string out = "{\"call\":";
-    AppendQuoted(out, line.call, true);
-    if (line.code >= 0) {
-        out += ",\"code\":\"" + CodeText(line.code) + "\"";
-    }
-    if (!line.name.empty()) {
-        out += ",\"name\":";
-        AppendQuoted(out, line.name, true);
-    }
-    if (raw && line.code >= 0) {
-        out += ",\"size\":" + std::to_string(line.raw.size()) + ",\"payload\":\"" +
-               HexBytes(line.raw) + "\"";
-    } else {
-        for (const auto &[key, value] : line.fields) {
-            out += ",";
-            AppendQuoted(out, key, true);
-            out += ":";
-            AppendJson(out, value);
-        }
-    }
-    return out + "}";
-}
-
-std::string FormatRaw(const DecodedLine &line) {
-    if (line.code < 0) {
-        return FormatText(line);
-    }
-    std::string out =
-        line.call + " " + CodeText(line.code) + " size=" + std::to_string(line.raw.size());
-    if (!line.raw.empty()) {
-        out += " " + HexBytes(line.raw);
-    }
-    return out;
-}
-
-void DumpSink::Emit(const DecodedLine &line) {
-    switch (format_) {
-    case DumpFormat::Text:
-        out_ << FormatText(line) << '\n';
-        break;
-    case DumpFormat::Json:
-        out_ << FormatJson(line, false) << '\n';
-        break;
-    case DumpFormat::Raw:
-        out_ << FormatRaw(line) << '\n';
-        break;
-    case DumpFormat::RawJson:
-        out_ << FormatJson(line, true) << '\n';
-        break;
-    }
-}
+void DumpSink::Emit(const DecodedLine &line) { out_ << FormatLine(format_, line) << '\n'; }
 
 void DumpSink::SectionKind(uint16_t kind) {
     Emit({"section-kind", -1, "", {{"kind", Value::Int(kind)}}, {}});
@@ -607,8 +302,8 @@ void DumpSink::DrawingHeader(const VwDrawingHeader &h) {
 }
 
 void DumpSink::Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) {
-    if (code == VW_ITEM_FONT && payload != nullptr && size >= 50) {
-        charSet_ = payload[13];
+    if (code == VW_ITEM_FONT && payload != nullptr && size >= sizeof(VwFontDesc)) {
+        charSet_ = payload[offsetof(VwFontDesc, charSet)];
     }
     Emit(DecodeItem(state, code, size, payload, charSet_));
 }

@@ -1,4 +1,5 @@
-// item_decoder.h: the routine calls of a drawing as decoded lines, in text, JSON and raw form.
+// item_decoder.h: the routine calls of a drawing as decoded lines of named values, and the
+// sink that prints them (written out by dump_format.h).
 #pragma once
 
 #include "host_session.h"
@@ -48,18 +49,10 @@ struct DecodedLine {
     std::vector<uint8_t> raw; // the payload bytes, for the raw form
 };
 
+std::string Hex(unsigned value, int digits); // 0x and at least digits hex digits
 std::string ColourText(uint32_t colour);
-const char *ItemName(uint16_t code);
-const char *PenStyleName(uint16_t style);
-const char *FillStyleName(uint16_t style);
-const char *HatchName(uint16_t hatch);
-const char *PolyKindName(uint16_t kind);
 std::string AlignmentText(uint16_t alignment);
 std::string TransformFlagsText(uint16_t flags);
-
-std::string FormatText(const DecodedLine &line);
-std::string FormatJson(const DecodedLine &line, bool raw);
-std::string FormatRaw(const DecodedLine &line);
 
 enum class DumpFormat { Text, Json, Raw, RawJson };
 

@@ -4,6 +4,7 @@
 
 #include "charsets.h"
 #include "font_resolver.h"
+#include "payload.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,6 @@ constexpr double kDefaultTextEm = 96; // a font height of 0 (1/5 inch)
 constexpr size_t kMaxListPoints = 1u << 20;
 constexpr size_t kMaxScopes = 256;
 
-int16_t I16(const uint8_t *p, size_t off) {
-    return static_cast<int16_t>(p[off] | (p[off + 1] << 8));
-}
-uint16_t U16(const uint8_t *p, size_t off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
 PointD Pt(const uint8_t *p, size_t off) {
     return {static_cast<double>(I16(p, off)), static_cast<double>(I16(p, off + 2))};
 }
@@ -46,10 +41,10 @@ cairo_matrix_t Identity() {
 Renderer::Renderer(PageScale scale, SurfaceFactory factory)
     : pageScale_(std::move(scale)), factory_(std::move(factory)) {
     own_ = Identity();
-    pen_.style = 0;
+    pen_.style = VW_PEN_SOLID;
     pen_.widthX = pen_.widthY = 0;
     pen_.colour = 0;
-    fill_.style = 1; // hollow until a fill arrives
+    fill_.style = VW_FILL_HOLLOW; // until a fill arrives
 }
 
 Renderer::~Renderer() {
@@ -333,9 +328,10 @@ void Renderer::PointList() {
     if (pts.empty() || !BeginFigure()) {
         return;
     }
-    bool closed = listKind_ == 2 || listKind_ == 4 || listKind_ == 6;
+    bool closed = listKind_ == VW_POLY_POLYGON || listKind_ == VW_POLY_CLOSED_CURVE ||
+                  listKind_ == VW_POLY_CLOSED_SMOOTH;
     cairo_move_to(cr_, pts[0].x, pts[0].y);
-    if (listKind_ == 3 || listKind_ == 4) {
+    if (listKind_ == VW_POLY_OPEN_CURVE || listKind_ == VW_POLY_CLOSED_CURVE) {
         // Bezier: the first point, then control, control, end for each segment; points
         // left over after the last whole segment are joined with straight lines.
         size_t i = 1;
@@ -346,7 +342,7 @@ void Renderer::PointList() {
         for (; i < pts.size(); ++i) {
             cairo_line_to(cr_, pts[i].x, pts[i].y);
         }
-    } else if (listKind_ == 5 || listKind_ == 6) {
+    } else if (listKind_ == VW_POLY_OPEN_SMOOTH || listKind_ == VW_POLY_CLOSED_SMOOTH) {
         std::vector<PointD> controls = SmoothControls(pts, closed);
         for (size_t s = 0; 2 * s + 1 < controls.size(); ++s) {
             const PointD &to = pts[(s + 1) % pts.size()];
@@ -379,11 +375,16 @@ cairo_pattern_t *Renderer::HatchTile() const {
         cairo_move_to(cr, x0, y0);
         cairo_line_to(cr, x1, y1);
     };
-    const uint16_t hatch = fill_.hatch > 5 ? 0 : fill_.hatch;
-    const bool horizontal = hatch == 0 || hatch == 4;
-    const bool vertical = hatch == 1 || hatch == 4;
-    const bool falling = hatch == 2 || hatch == 5; // x - y constant
-    const bool rising = hatch == 3 || hatch == 5;  // x + y constant
+    // A pattern outside the list draws as horizontal lines.
+    const uint16_t hatch = fill_.hatch > VW_HATCH_DIAGONAL_CROSS
+                               ? static_cast<uint16_t>(VW_HATCH_HORIZONTAL)
+                               : fill_.hatch;
+    const bool horizontal = hatch == VW_HATCH_HORIZONTAL || hatch == VW_HATCH_CROSS;
+    const bool vertical = hatch == VW_HATCH_VERTICAL || hatch == VW_HATCH_CROSS;
+    const bool falling = hatch == VW_HATCH_FORWARD_DIAGONAL || // x - y constant
+                         hatch == VW_HATCH_DIAGONAL_CROSS;
+    const bool rising = hatch == VW_HATCH_BACKWARD_DIAGONAL || // x + y constant
+                        hatch == VW_HATCH_DIAGONAL_CROSS;
     // Each line is drawn once more a period away on each side, so that the parts that
     // cross the tile's edges come in again from the other side.
     for (double k : {-s, 0.0, s}) {
@@ -417,8 +418,8 @@ cairo_pattern_t *Renderer::HatchTile() const {
 void Renderer::Paint(Shape shape) {
     cairo_path_t *path = cairo_copy_path(cr_);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    if (shape == Shape::Closed && fill_.style != 1) {
-        if (fill_.style == 2) {
+    if (shape == Shape::Closed && fill_.style != VW_FILL_HOLLOW) {
+        if (fill_.style == VW_FILL_HATCHED) {
             // The figure is filled with a repeating tile of the hatch, anchored to the page.
             // A fill takes any figure; stroking hatch lines under a clip of a degenerate
             // figure (many coincident points, huge coordinates) has crashed inside cairo.
@@ -434,9 +435,9 @@ void Renderer::Paint(Shape shape) {
             cairo_fill_preserve(cr_);
         }
     }
-    if (pen_.style != 5) {
+    if (pen_.style != VW_PEN_NONE) {
         SetColour(cr_, pen_.colour);
-        bool solid = pen_.style == 0 || pen_.style > 5;
+        bool solid = pen_.style == VW_PEN_SOLID || pen_.style > VW_PEN_NONE;
         cairo_set_line_cap(cr_, solid ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, solid ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
         cairo_save(cr_);
@@ -456,10 +457,10 @@ void Renderer::Paint(Shape shape) {
             }
             double dash[] = {4 * user, 2 * user, user, 2 * user};
             switch (pen_.style) {
-            case 1:
+            case VW_PEN_DASH:
                 cairo_set_dash(cr_, dash, 2, 0);
                 break;
-            case 2: {
+            case VW_PEN_DOT: {
                 double dot[] = {user, user};
                 cairo_set_dash(cr_, dot, 2, 0);
                 break;
@@ -522,21 +523,21 @@ void Renderer::Text(const uint8_t *p, uint16_t size) {
     cairo_text_extents(cr_, text.c_str(), &te);
     uint16_t align = U16(p, 4);
     double dx = 0, dy = 0;
-    switch (align & 6) {
-    case 0:
+    switch (align & VW_ALIGN_HORIZONTAL_MASK) {
+    case VW_ALIGN_LEFT:
         break;
-    case 2:
+    case VW_ALIGN_RIGHT:
         dx = -te.x_advance;
         break;
     default:
         dx = -te.x_advance / 2;
         break;
     }
-    switch (align & 24) {
-    case 0:
+    switch (align & VW_ALIGN_VERTICAL_MASK) {
+    case VW_ALIGN_TOP:
         dy = fe.ascent;
         break;
-    case 8:
+    case VW_ALIGN_BOTTOM:
         dy = -fe.descent;
         break;
     default:

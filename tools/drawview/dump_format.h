@@ -1,0 +1,13 @@
+// dump_format.h: a decoded line written out as text, JSON, or raw payload bytes in either.
+#pragma once
+
+#include "item_decoder.h"
+
+#include <string>
+
+namespace drawview {
+
+// One line of the dump, without its line end.
+std::string FormatLine(DumpFormat format, const DecodedLine &line);
+
+} // namespace drawview
