@@ -5,8 +5,11 @@ set -euo pipefail
 build=$1
 with_tool=${2:-}
 with_loader=${3:-}
-(cd "$build" && cpack -G DEB >/dev/null)
 dir="$build/packages"
+# Packages of an earlier version left in the folder would be taken for this build's.
+rm -f "$dir"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+version=$(dpkg-deb -f "$(ls "$dir"/libdrawfilter1_*.deb)" Version)
 
 passed=0 failed=0
 holds() { # package-glob, path-pattern...
@@ -52,7 +55,7 @@ if [ "$with_loader" = pixbuf ]; then
     else
         passed=$((passed + 1))
     fi
-    if dpkg-deb -f "$loader" Depends | grep -q 'libdrawfilter1 (= 1\.0\.0-1)'; then
+    if dpkg-deb -f "$loader" Depends | grep -q -F "libdrawfilter1 (= $version)"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1)); echo "FAILED: the loader package depends on: $(dpkg-deb -f "$loader" Depends)"
