@@ -7,18 +7,26 @@
 #include "item_decoder.h"
 #include "make_source.h"
 #include "output_file.h"
+#include "printable.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
+#include <thread>
 
 namespace drawview {
 
 namespace {
 
 void Report(const std::string &message) { std::fprintf(stderr, "drawview: %s\n", message.c_str()); }
+
+// How a file is named in a message.
+std::string Shown(const std::string &path) {
+    return path == "-" ? "standard input" : Printable(path);
+}
 
 bool Load(const std::string &path, Filter &filter) {
     std::string error;
@@ -33,21 +41,47 @@ Format ParseFormat(const std::string &name) {
     return name == "svg" ? Format::Svg : name == "pdf" ? Format::Pdf : Format::Png;
 }
 
-int RenderOne(const std::string &filterPath, const std::string &input, const std::string &output,
-              const std::string &formatName, const RenderOptions &base) {
-    RenderOptions options = base;
-    if (!formatName.empty()) {
-        options.format = ParseFormat(formatName);
+// The cores this process may run on (a taskset narrows them).
+int Cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Refuses an output that is the input itself, by any name: written over, the drawing or the
+// source would be lost.
+bool OutputIsInput(const std::string &input, const std::string &output) {
+    if (output == "-" || !(IdentityOf(input) == IdentityOf(output))) {
+        return false;
+    }
+    Report(
+        Printable(output) +
+        (input == "-" ? ": is the file on standard input" : ": is the input " + Printable(input)) +
+        "; not overwritten");
+    return true;
+}
+
+int RenderOne(const RenderRequest &request, const std::string &input) {
+    const std::string &output = request.output;
+    RenderOptions options = request.options;
+    if (!request.format.empty()) {
+        options.format = ParseFormat(request.format);
     } else if (auto f = FormatFromName(output)) {
         options.format = *f;
     } else {
         Report(output == "-" ? "-o - needs --format svg, png or pdf"
-                             : "cannot tell the format of " + output +
+                             : "cannot tell the format of " + Printable(output) +
                                    " (use .svg, .png or .pdf, or --format)");
         return kExitUsage;
     }
+    if (OutputIsInput(input, output)) {
+        return kExitFailed;
+    }
     Filter filter;
-    if (!Load(filterPath, filter)) {
+    if (!Load(request.filter, filter)) {
         return kExitFailed;
     }
     std::string error;
@@ -58,15 +92,17 @@ int RenderOne(const std::string &filterPath, const std::string &input, const std
     }
     std::vector<uint8_t> out;
     RenderResult result = RenderDrawing(filter, *source, options, out);
+    source.reset();
     if (!result.Ok()) {
-        Report(input + ": " + result.error);
+        Report(Shown(input) + ": " + result.error);
         return kExitFailed;
     }
     for (const std::string &note : result.notes) {
-        Report(input + ": " + note);
+        Report(Shown(input) + ": " + note);
     }
+    // Drawn in part is still written: the output holds what the budget allowed.
     if (!WriteOutput(output, out, error)) {
-        Report(input + ": " + error);
+        Report(error);
         return kExitFailed;
     }
     return result.status == RenderStatus::Drawn ? kExitOk : kExitFailed;
@@ -87,30 +123,46 @@ int DumpCommand(const DumpRequest &request) {
     }
     DumpFormat format = request.raw ? (request.json ? DumpFormat::RawJson : DumpFormat::Raw)
                                     : (request.json ? DumpFormat::Json : DumpFormat::Text);
-    DumpSink sink(format, std::cout);
+    StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    // A failed write throws inside the sink, which ends the read there: a dump nobody can
+    // receive is not read to its end.
+    out.exceptions(std::ios::badbit);
+    DumpSink sink(format, out);
     ReadResult result = ReadDrawing(filter, *source, sink, {request.stopEvery, request.resume});
-    std::cout.flush();
+    if (!standardOutput.Finish(error)) {
+        Report(error);
+        return kExitFailed;
+    }
     if (result.status != ReadStatus::Ok) {
-        Report(request.input + ": " + result.error);
+        Report(Shown(request.input) + ": " + result.error);
         return kExitFailed;
     }
     if (!result.reachedEnd) {
-        Report(request.input + ": the drawing never reached its end; gave up after " +
+        Report(Shown(request.input) + ": the drawing never reached its end; gave up after " +
                std::to_string(result.calls) + " read calls");
     }
     return kExitOk;
 }
 
 int RenderCommand(const RenderRequest &request) {
+    namespace fs = std::filesystem;
     const std::vector<std::string> &inputs = request.inputs;
-    bool batch = inputs.size() > 1 || request.jobs > 0;
+    const std::string &output = request.output;
+    std::error_code ec;
+    bool directoryInput = false;
     for (const std::string &input : inputs) {
-        std::error_code ec;
-        batch = batch || std::filesystem::is_directory(input, ec);
+        directoryInput = directoryInput || (input != "-" && fs::is_directory(input, ec));
     }
-    if (!batch) {
-        return RenderOne(request.filter, inputs[0], request.output, request.format,
-                         request.options);
+    // -o names a directory when it ends with a slash or is one already; then even a single
+    // drawing is rendered into it under its own name.
+    bool intoDirectory = !output.empty() && output != "-" &&
+                         (output.back() == '/' || fs::is_directory(fs::path(output), ec));
+    // --jobs asks for a batch, unless the output can only be one drawing's.
+    bool jobsOnly = request.jobs > 0 && output != "-" && !FormatFromName(output);
+    bool several = inputs.size() > 1 || directoryInput;
+    if (!several && !intoDirectory && !jobsOnly) {
+        return RenderOne(request, inputs[0]);
     }
     for (const std::string &input : inputs) {
         if (input == "-") {
@@ -118,8 +170,12 @@ int RenderCommand(const RenderRequest &request) {
             return kExitUsage;
         }
     }
-    if (request.output == "-") {
+    if (output == "-") {
         Report("a batch writes into a directory, not standard output");
+        return kExitUsage;
+    }
+    if (!intoDirectory && FormatFromName(output)) {
+        Report("several inputs need an output directory, not the file " + Printable(output));
         return kExitUsage;
     }
     Filter filter;
@@ -129,13 +185,17 @@ int RenderCommand(const RenderRequest &request) {
     BatchOptions options;
     options.render = request.options;
     options.render.format = request.format.empty() ? Format::Png : ParseFormat(request.format);
-    options.jobs = request.jobs > 0 ? request.jobs : 1;
-    options.outDir = request.output;
+    options.jobs = request.jobs > 0 ? request.jobs : Cores();
+    options.outDir = output;
     options.progress = isatty(STDERR_FILENO) != 0;
-    return RunBatch(filter, inputs, options) == 0 ? kExitOk : kExitFailed;
+    BatchSummary summary = RunBatch(filter, inputs, options);
+    return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 ? kExitOk : kExitFailed;
 }
 
 int MakeCommand(const MakeRequest &request) {
+    if (OutputIsInput(request.input, request.output)) {
+        return kExitFailed;
+    }
     std::vector<uint8_t> source, bytes;
     std::string error;
     if (!ReadInput(request.input, source, error)) {
@@ -143,8 +203,9 @@ int MakeCommand(const MakeRequest &request) {
         return kExitFailed;
     }
     std::string text(source.begin(), source.end());
-    if (!MakeDrawing(text, request.input == "-" ? "<stdin>" : request.input, request.runLength,
-                     bytes, error)) {
+    source = {};
+    if (!MakeDrawing(text, request.input == "-" ? "<stdin>" : Printable(request.input),
+                     request.runLength, bytes, error)) {
         Report(error);
         return kExitFailed;
     }

@@ -1,15 +1,78 @@
 // main.cpp: drawview's command line: dump, render (one drawing or a batch) and make.
 #include "commands.h"
 #include "font_resolver.h"
+#include "printable.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace drawview;
 
-int main(int argc, char **argv) {
+namespace {
+
+constexpr const char *kCommands[] = {"dump", "render", "make"};
+
+// Each line of a message, prefixed, with what the user typed made printable.
+void Say(const std::string &message) {
+    size_t start = 0;
+    while (start <= message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) {
+            end = message.size();
+        }
+        if (end > start) {
+            std::fprintf(stderr, "drawview: %s\n",
+                         Printable(std::string_view(message).substr(start, end - start)).c_str());
+        }
+        start = end + 1;
+    }
+}
+
+// The word where the subcommand should stand, past the program's own options; a usage
+// message when it is missing or names no command.
+std::string CheckCommand(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--version") {
+            return {};
+        }
+        if (arg == "--filter") {
+            ++i;
+            continue;
+        }
+        if (arg.rfind("--filter=", 0) == 0 || (arg.size() > 1 && arg[0] == '-')) {
+            continue; // CLI11 says what is wrong with an option
+        }
+        for (const char *command : kCommands) {
+            if (arg == command) {
+                return {};
+            }
+        }
+        return "unknown command '" + Shortened(arg) + "' (the commands are dump, render, make)";
+    }
+    return "a command is needed: dump, render or make (see --help)";
+}
+
+// --dpi takes a finite number: NaN passes every range test.
+const CLI::Validator kFinite(
+    [](std::string &text) {
+        char *end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        return end != text.c_str() && *end == 0 && std::isfinite(v)
+                   ? std::string()
+                   : "'" + text + "' is not a finite number";
+    },
+    "FINITE");
+
+int Run(int argc, char **argv) {
     CLI::App app{"drawview: dumps, renders and authors Structured Graphics Format drawings "
                  "through the drawfilter library"};
     app.set_version_flag("--version", std::string("drawview ") + DRAWVIEW_VERSION);
@@ -18,7 +81,8 @@ int main(int argc, char **argv) {
     std::string filterPath;
     app.add_option("--filter", filterPath,
                    "the filter library to load (default: next to drawview, the build tree, "
-                   "then the install location)");
+                   "then the install location); a name without a slash is taken from the "
+                   "working directory when such a file is there");
 
     CLI::App *dump = app.add_subcommand("dump", "print the filter's routine calls, one a line");
     DumpRequest dumpRequest;
@@ -34,8 +98,8 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(1, 1 << 30));
 
     CLI::App *render = app.add_subcommand(
-        "render", "draw drawings as SVG, PNG or PDF; with several inputs, a directory or "
-                  "--jobs, -o names an output directory");
+        "render", "draw drawings as SVG, PNG or PDF; with several inputs, a directory, an "
+                  "output ending in / or --jobs, -o names an output directory");
     RenderRequest renderRequest;
     render
         ->add_option("INPUT", renderRequest.inputs,
@@ -54,9 +118,13 @@ int main(int argc, char **argv) {
     render->add_option("--width", renderRequest.options.width, "raster width in pixels")
         ->check(CLI::Range(1, kMaxPixels));
     render->add_option("--dpi", renderRequest.options.dpi, "raster resolution (default 96)")
+        ->check(kFinite)
         ->check(CLI::Range(1.0, 20000.0));
-    render->add_option("--jobs", renderRequest.jobs, "render a batch with N threads")
-        ->check(CLI::Range(1, 256));
+    render
+        ->add_option("--jobs", renderRequest.jobs,
+                     "render a batch with N threads (default: the cores); the batch's memory "
+                     "budget bounds how many pages are drawn at once")
+        ->check(CLI::PositiveNumber);
 
     CLI::App *make = app.add_subcommand("make", "author a drawing from a text source");
     MakeRequest makeRequest;
@@ -67,11 +135,19 @@ int main(int argc, char **argv) {
         ->required();
     make->add_flag("--rle", makeRequest.runLength, "store record bodies run-length encoded");
 
+    std::string wrong = CheckCommand(argc, argv);
+    if (!wrong.empty()) {
+        Say(wrong);
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        int code = app.exit(e);
-        return code == 0 ? kExitOk : kExitUsage;
+        if (e.get_exit_code() == 0) {
+            return app.exit(e); // --help and --version, on standard output
+        }
+        Say(std::string(e.what()) + " (see --help)");
+        return kExitUsage;
     }
 
     int status = kExitOk;
@@ -83,6 +159,23 @@ int main(int argc, char **argv) {
     } else if (render->parsed()) {
         renderRequest.filter = filterPath;
         status = RenderCommand(renderRequest);
+    }
+    return status;
+}
+
+} // namespace
+
+// Every failure ends as a message and a status: nothing reaches std::terminate.
+int main(int argc, char **argv) {
+    int status = kExitFailed;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        Say("out of memory");
+    } catch (const std::exception &e) {
+        Say(e.what());
+    } catch (...) {
+        Say("an unexpected failure");
     }
     ReleaseFonts();
     return status;
