@@ -1,6 +1,7 @@
 // make_grammar.cpp: the records of the drawing source, one a line, written through drawenc.
 #include "make_lexer.h"
 #include "make_source.h"
+#include "printable.h"
 
 #include <drawing_encoder.h>
 
@@ -38,7 +39,8 @@ uint8_t TextStyle(const std::string &t) {
         } else if (w == "underline") {
             flags |= 0x08;
         } else {
-            Fail("text style '" + w + "': use bold, italic, strike, underline joined by +");
+            Fail("text style '" + Shortened(w) +
+                 "': use bold, italic, strike, underline joined by +");
         }
     }
     return flags;
@@ -505,7 +507,7 @@ void TextLineLine(Builder &b, const std::vector<Token> &tokens) {
             subs.push_back(drawenc::SubAngle(I16(t.value, "angle")));
         } else {
             Fail("text-line takes at=, string=, font= and angle=, not '" +
-                 (t.key.empty() ? t.value : t.key) + "'");
+                 Shortened(t.key.empty() ? t.value : t.key) + "'");
         }
     }
     b.Record(drawenc::RecTextLine, drawenc::TextLine(subs));
@@ -604,7 +606,7 @@ void Line(Builder &b, const std::vector<Token> &tokens) {
             return;
         }
     }
-    Fail("unknown record '" + word + "'");
+    Fail("unknown record '" + Shortened(word) + "'");
 }
 
 } // namespace

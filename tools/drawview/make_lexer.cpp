@@ -3,12 +3,21 @@
 #include "make_lexer.h"
 
 #include "charsets.h"
+#include "printable.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <climits>
 
 namespace drawview::source {
 
 void Fail(const std::string &message) { throw SourceError(message); }
+
+SourceLines::SourceLines(std::string_view source) : source_(source) {
+    // A byte-order mark, as some editors save UTF-8, is no part of the first line.
+    if (source_.substr(0, 3) == "\xEF\xBB\xBF") {
+        source_.remove_prefix(3);
+    }
+}
 
 bool SourceLines::Next(std::string &line) {
     line.clear();
@@ -56,11 +65,11 @@ std::string Unquote(std::string_view s, size_t &i) {
                 if (i + 3 >= s.size()) {
                     Fail("\\x needs two hex digits");
                 }
-                std::string hex(s.substr(i + 2, 2));
-                char *end = nullptr;
-                long v = std::strtol(hex.c_str(), &end, 16);
-                if (*end != 0) {
-                    Fail("bad \\x escape");
+                uint8_t v = 0;
+                std::string_view hex = s.substr(i + 2, 2);
+                auto [end, fault] = std::from_chars(hex.data(), hex.data() + 2, v, 16);
+                if (fault != std::errc() || end != hex.data() + 2) {
+                    Fail("bad \\x escape '\\x" + Printable(hex) + "'");
                 }
                 out += static_cast<char>(v);
                 i += 4;
@@ -71,7 +80,7 @@ std::string Unquote(std::string_view s, size_t &i) {
                 out += '\n';
                 i += 2;
             } else {
-                Fail(std::string("unknown escape \\") + c);
+                Fail("unknown escape \\" + Printable(std::string_view(&c, 1)));
             }
             continue;
         }
@@ -82,7 +91,7 @@ std::string Unquote(std::string_view s, size_t &i) {
         }
         std::optional<uint8_t> b = UnicodeToWindows1252(*cp);
         if (!b) {
-            Fail("character '" + std::string(s.substr(start, i - start)) +
+            Fail("character '" + Printable(s.substr(start, i - start)) +
                  "' has no Windows-1252 byte; write it as \\xNN");
         }
         out += static_cast<char>(*b);
@@ -143,20 +152,45 @@ std::vector<Token> Tokenize(std::string_view line) {
     return tokens;
 }
 
+// A number is decimal, leading zeros and all (010 is ten), or hexadecimal after 0x; a sign
+// may come first. Every byte of the token must belong to it.
 long long Number(const std::string &text, long long lo, long long hi, const std::string &what) {
     if (text.empty()) {
         Fail(what + ": a number is missing");
     }
-    char *end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 0);
-    if (*end != 0) {
-        Fail(what + ": '" + text + "' is not a number");
+    const char *p = text.data();
+    const char *end = text.data() + text.size();
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
     }
-    if (v < lo || v > hi) {
-        Fail(what + ": " + text + " is out of range " + std::to_string(lo) + " to " +
+    int base = 10;
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint64_t magnitude = 0;
+    auto [stop, fault] = std::from_chars(p, end, magnitude, base);
+    if (p == end || stop != end ||
+        (fault != std::errc() && fault != std::errc::result_out_of_range)) {
+        Fail(what + ": '" + Shortened(text) + "' is not a number");
+    }
+    long long value = 0;
+    bool fits = fault == std::errc();
+    if (fits && negative) {
+        fits = magnitude <= uint64_t{1} << 63;
+        if (fits) {
+            value = magnitude == uint64_t{1} << 63 ? LLONG_MIN : -static_cast<long long>(magnitude);
+        }
+    } else if (fits) {
+        fits = magnitude <= static_cast<uint64_t>(LLONG_MAX);
+        value = static_cast<long long>(magnitude);
+    }
+    if (!fits || value < lo || value > hi) {
+        Fail(what + ": " + Shortened(text) + " is out of range " + std::to_string(lo) + " to " +
              std::to_string(hi));
     }
-    return v;
+    return value;
 }
 
 int16_t I16(const std::string &t, const std::string &what) {
@@ -186,14 +220,14 @@ std::vector<std::string> Split(const std::string &text, char sep) {
 drawenc::Point ParsePoint(const std::string &text, const std::string &what) {
     std::vector<std::string> p = Split(text, ',');
     if (p.size() != 2) {
-        Fail(what + ": expected x,y but got '" + text + "'");
+        Fail(what + ": expected x,y but got '" + Shortened(text) + "'");
     }
     return {I16(p[0], what), I16(p[1], what)};
 }
 
 Rgb ParseColour(const std::string &text, const std::string &what) {
     if (text.size() != 7 || text[0] != '#') {
-        Fail(what + ": expected #rrggbb but got '" + text + "'");
+        Fail(what + ": expected #rrggbb but got '" + Shortened(text) + "'");
     }
     long v = static_cast<long>(Number("0x" + text.substr(1), 0, 0xFFFFFF, what));
     return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
@@ -207,7 +241,7 @@ std::vector<uint8_t> ParseHex(const std::vector<Token> &tokens, size_t from) {
         }
         const std::string &t = tokens[i].value;
         if (t.size() % 2 != 0) {
-            Fail("hex bytes come in pairs of digits: '" + t + "'");
+            Fail("hex bytes come in pairs of digits: '" + Shortened(t) + "'");
         }
         for (size_t k = 0; k < t.size(); k += 2) {
             bytes.push_back(static_cast<uint8_t>(Number("0x" + t.substr(k, 2), 0, 255, "hex")));
@@ -222,7 +256,7 @@ Fields::Fields(const std::vector<Token> &tokens) {
             flags_[tokens[i].value] = false;
         } else {
             if (values_.count(tokens[i].key) != 0) {
-                Fail("field '" + tokens[i].key + "' given twice");
+                Fail("field '" + Shortened(tokens[i].key) + "' given twice");
             }
             values_[tokens[i].key] = {tokens[i].value, false};
         }
@@ -258,12 +292,12 @@ bool Fields::Flag(const std::string &word) {
 void Fields::Done() const {
     for (const auto &[key, v] : values_) {
         if (!v.second) {
-            Fail("unknown field '" + key + "'");
+            Fail("unknown field '" + Shortened(key) + "'");
         }
     }
     for (const auto &[word, used] : flags_) {
         if (!used) {
-            Fail("unexpected word '" + word + "'");
+            Fail("unexpected word '" + Shortened(word) + "'");
         }
     }
 }

@@ -33,7 +33,7 @@ struct Token {
 // the next one.
 class SourceLines {
   public:
-    explicit SourceLines(std::string_view source) : source_(source) {}
+    explicit SourceLines(std::string_view source);
     // The next logical line, continuations joined; false after the last.
     bool Next(std::string &line);
     // The physical line the current logical line began on, counted from 1.
