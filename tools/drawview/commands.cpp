@@ -130,6 +130,7 @@ int DumpCommand(const DumpRequest &request) {
     out.exceptions(std::ios::badbit);
     DumpSink sink(format, out);
     ReadResult result = ReadDrawing(filter, *source, sink, {request.stopEvery, request.resume});
+    out.exceptions(std::ios::goodbit); // nothing may throw once the read is over
     if (!standardOutput.Finish(error)) {
         Report(error);
         return kExitFailed;
