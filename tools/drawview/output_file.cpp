@@ -140,6 +140,10 @@ bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std
         }
         return ok || fail(name, why);
     }
+    // A rename would replace a file the user may not write; refuse it as an open would.
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        return fail(name, errno);
+    }
     size_t suffix = 0;
     std::string pattern = TemporaryPattern(target, suffix);
     std::vector<char> temporary(pattern.begin(), pattern.end());

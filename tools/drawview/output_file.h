@@ -26,8 +26,9 @@ FileIdentity IdentityOf(const std::string &path);
 // a temporary name in its directory and renamed over path once every byte is written, so
 // that a reader never sees half a file and a failed write (a full disk, an I/O error)
 // leaves what was there before; the temporary file is removed. A replaced file keeps its
-// permissions. Devices and pipes are written in place, and a symlink is written through:
-// its target is the file replaced. On failure, error reads "NAME: cannot write: REASON".
+// permissions, and one this user may not write is refused. Devices and pipes are written in place,
+// and a symlink is written through: its target is the file replaced. On failure, error reads "NAME:
+// cannot write: REASON".
 bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
 
 // Standard output for text written a piece at a time (dump), with every write checked. After
