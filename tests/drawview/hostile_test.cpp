@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <sstream>
 
 using namespace drawtest;
@@ -174,6 +175,67 @@ TEST(HostileItems, UnmatchedAndShortItemsAreTolerated) {
     renderer.Item(false, VW_ITEM_POINTS, 8, rect);
     renderer.Finish();
     EXPECT_EQ(cairo_surface_status(renderer.Surface()), CAIRO_STATUS_SUCCESS);
+}
+
+// A source whose reads fail past a point, as a disk with a bad block would.
+class FailingSource final : public DrawingSource {
+  public:
+    FailingSource(const std::vector<uint8_t> &bytes, uint64_t goodBytes)
+        : bytes_(bytes), good_(goodBytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    int64_t ReadAt(uint64_t offset, void *dest, uint32_t count) override {
+        if (offset + count > good_) {
+            return -1;
+        }
+        return MemorySource(bytes_).ReadAt(offset, dest, count);
+    }
+    std::string Failure() const override { return "Input/output error"; }
+
+  private:
+    const std::vector<uint8_t> &bytes_;
+    uint64_t good_;
+};
+
+// A sink that runs out of memory at its nth item.
+class ExhaustedSink final : public ItemSink {
+  public:
+    explicit ExhaustedSink(int n) : left_(n) {}
+    void Item(bool, uint16_t, uint16_t, const uint8_t *) override {
+        ++items;
+        if (--left_ == 0) {
+            throw std::bad_alloc();
+        }
+    }
+    int items = 0;
+
+  private:
+    int left_;
+};
+
+TEST_F(Hostile, AFailedReadOrAFailedSinkEndsTheReadWithItsReason) {
+    std::vector<uint8_t> bytes = Make("extent 0 0 480 480\n"
+                                      "rectangle corner1=0,0 corner2=9,9\n"
+                                      "rectangle corner1=0,0 corner2=9,9\n"
+                                      "end\n");
+    for (uint64_t good : {uint64_t{0}, uint64_t{20}, uint64_t{60}}) {
+        FailingSource source(bytes, good);
+        ItemSink sink;
+        ReadResult result = ReadDrawing(filter_, source, sink);
+        EXPECT_EQ(result.status, ReadStatus::Failed) << good;
+        EXPECT_EQ(result.error, "cannot read: Input/output error") << good;
+    }
+    // No exception crosses the filter: the read stops, the instance is freed (a leak would
+    // show under the sanitizers), and the sink is not called again.
+    ExhaustedSink sink(2);
+    ReadResult result = ReadDrawing(filter_, bytes, sink);
+    EXPECT_EQ(result.status, ReadStatus::Failed);
+    EXPECT_EQ(result.error, "out of memory");
+    EXPECT_EQ(sink.items, 2);
+    // An empty source never reaches the filter.
+    ItemSink quiet;
+    result = ReadDrawing(filter_, std::vector<uint8_t>{}, quiet);
+    EXPECT_EQ(result.status, ReadStatus::NotADrawing);
+    EXPECT_EQ(result.error, "empty file");
 }
 
 } // namespace

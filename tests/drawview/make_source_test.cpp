@@ -149,9 +149,27 @@ TEST(MakeSource, RawRecordsAndRunLengthEncoding) {
               d.bytes);
 }
 
+// Numbers are decimal however many zeros lead them, or hexadecimal after 0x; a byte-order
+// mark before the first line is no part of it.
+TEST(MakeSource, DecimalLeadingZerosHexAndAByteOrderMark) {
+    Drawing d = Begin(1);
+    Record(d, RecExtent, Extent(10, -8, 0x1F, 255));
+    Record(d, RecEndOfDrawing, EndOfDrawing());
+    EXPECT_EQ(Make("\xEF\xBB\xBF"
+                   "extent 010 -0008 0x1f +0255\n"
+                   "end\n"),
+              d.bytes);
+    // Only at the very start: elsewhere it is a word like any other.
+    EXPECT_NE(MakeError("end\n\xEF\xBB\xBF"
+                        "end\n")
+                  .find("t.src:2: unknown record '\xEF\xBB\xBF"
+                        "end'"),
+              std::string::npos);
+}
+
 TEST(MakeSource, ErrorsNameTheLineAndTheFault) {
     struct Case {
-        const char *source;
+        std::string source;
         const char *message;
     } cases[] = {
         {"end\nsquare corner1=0,0\n", "t.src:2: unknown record 'square'"},
@@ -166,6 +184,18 @@ TEST(MakeSource, ErrorsNameTheLineAndTheFault) {
         {"end\nversion 2\n", "t.src:2: version comes before every record"},
         {"group kind=21 members=1\n", "t.src:1: a group's kind is 17, 20, 27 or 28"},
         {"points 1,2 \\", "the last line ends with a continuation"},
+        // What the user wrote is quoted shortened, and with its control bytes escaped.
+        {"extent 0 0 1 99999999999999999999999999999999999999999999999999999999\n",
+         "t.src:1: height: 9999999999999999999999999999999999999999... is out of range"},
+        {"polyline\npoints 1,2 3,4,5\n", "t.src:2: points: expected x,y but got '3,4,5'"},
+        {std::string("extent 1\0x 0 1 1\n", 17), "t.src:1: x: '1\\x00x' is not a number"},
+        {"\x1b[2J corner1=0,0\n", "t.src:1: unknown record '\\x1b[2J'"},
+        {"string \"\\\x07\"\n", "t.src:1: unknown escape \\\\x07"},
+        {"string \"\\x+1\"\n", "t.src:1: bad \\x escape '\\x+1'"},
+        {"extent 0x 0 1 1\n", "t.src:1: x: '0x' is not a number"},
+        {"extent 1e3 0 1 1\n", "t.src:1: x: '1e3' is not a number"},
+        {"extent - 0 1 1\n", "t.src:1: x: '-' is not a number"},
+        {"extent -32769 0 1 1\n", "t.src:1: x: -32769 is out of range -32768 to 32767"},
     };
     for (const Case &c : cases) {
         EXPECT_NE(MakeError(c.source).find(c.message), std::string::npos)

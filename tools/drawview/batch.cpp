@@ -3,13 +3,17 @@
 
 #include "host_session.h"
 #include "output_file.h"
+#include "page_budget.h"
+#include "printable.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -17,23 +21,37 @@ namespace drawview {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ExpandInputs(const std::vector<std::string> &inputs) {
-    std::vector<std::string> files;
+namespace {
+
+// A name drawview could have written: an extension of one of its formats, in any case.
+bool HasOutputExtension(const std::string &name) { return FormatFromName(name).has_value(); }
+
+} // namespace
+
+std::vector<BatchFile> ExpandInputs(const std::vector<std::string> &inputs) {
+    std::vector<BatchFile> files;
     for (const std::string &input : inputs) {
         std::error_code ec;
-        if (fs::is_directory(input, ec)) {
-            std::vector<std::string> inside;
-            for (const fs::directory_entry &entry : fs::directory_iterator(input, ec)) {
-                std::error_code fileEc;
-                if (entry.is_regular_file(fileEc)) {
-                    inside.push_back(entry.path().string());
-                }
-            }
-            std::sort(inside.begin(), inside.end());
-            files.insert(files.end(), inside.begin(), inside.end());
-        } else {
-            files.push_back(input);
+        if (!fs::is_directory(input, ec)) {
+            files.push_back({input, ""});
+            continue;
         }
+        std::vector<BatchFile> inside;
+        fs::directory_iterator it(input, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code fileEc;
+            std::string name = it->path().filename().string();
+            if (it->is_regular_file(fileEc) && !HasOutputExtension(name)) {
+                inside.push_back({it->path().string(), ""});
+            }
+        }
+        if (ec) {
+            files.push_back({input, "cannot read the directory: " + ec.message()});
+            continue;
+        }
+        std::sort(inside.begin(), inside.end(),
+                  [](const BatchFile &a, const BatchFile &b) { return a.path < b.path; });
+        files.insert(files.end(), inside.begin(), inside.end());
     }
     return files;
 }
@@ -53,9 +71,9 @@ class Progress {
     void Step(const std::string &name) {
         std::lock_guard<std::mutex> guard(lock_);
         ++done_;
-        Draw(name);
+        Draw(Printable(name));
     }
-    void Error(const std::string &message) {
+    void Say(const std::string &message) {
         std::lock_guard<std::mutex> guard(lock_);
         Clear();
         std::fprintf(stderr, "drawview: %s\n", message.c_str());
@@ -91,74 +109,160 @@ class Progress {
     bool enabled_;
 };
 
+enum class Outcome { Written, InPart, Failed };
+
+// What one file of the batch is to become, decided before any is drawn.
+struct Job {
+    std::string input;
+    std::string output;
+    std::string refusal; // set: the file is not drawn, for this reason
+};
+
+// No output may replace an input. The other names are given out to inputs without an
+// extension drawview writes first, so that an earlier run's output named among the inputs
+// never takes the name from its own drawing.
+std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOptions &options) {
+    std::vector<Job> jobs(files.size());
+    std::vector<FileIdentity> inputs;
+    for (size_t i = 0; i < files.size(); ++i) {
+        jobs[i].input = files[i].path;
+        jobs[i].output = OutputPath(options.outDir, files[i].path, options.render.format);
+        jobs[i].refusal = files[i].error;
+        inputs.push_back(IdentityOf(files[i].path));
+    }
+    for (Job &job : jobs) {
+        if (!job.refusal.empty()) {
+            continue;
+        }
+        FileIdentity out = IdentityOf(job.output);
+        for (size_t k = 0; k < files.size(); ++k) {
+            if (out == inputs[k]) {
+                job.refusal = "its output " + Printable(job.output) + " is the input " +
+                              Printable(files[k].path) + "; not overwritten";
+                break;
+            }
+        }
+    }
+    std::map<std::string, size_t> owner;
+    for (bool outputNamed : {false, true}) {
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!jobs[i].refusal.empty() || HasOutputExtension(jobs[i].input) != outputNamed) {
+                continue;
+            }
+            auto [it, fresh] = owner.emplace(jobs[i].output, i);
+            if (!fresh) {
+                jobs[i].refusal = "its output " + Printable(jobs[i].output) +
+                                  " is already that of " + Printable(jobs[it->second].input);
+            }
+        }
+    }
+    return jobs;
+}
+
+Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &render,
+                Progress &progress) {
+    const std::string name = Printable(job.input);
+    if (!job.refusal.empty()) {
+        progress.Say(name + ": " + job.refusal);
+        return Outcome::Failed;
+    }
+    std::string error;
+    std::unique_ptr<DrawingSource> source = OpenInput(job.input, error);
+    if (source == nullptr) {
+        progress.Say(error);
+        return Outcome::Failed;
+    }
+    std::vector<uint8_t> out;
+    RenderResult result = RenderDrawing(filter, *source, render, out);
+    source.reset();
+    if (!result.Ok()) {
+        progress.Say(name + ": " + result.error);
+        return Outcome::Failed;
+    }
+    for (const std::string &note : result.notes) {
+        progress.Say(name + ": " + note);
+    }
+    // A drawing drawn in part is still written: it is the part the budget allowed.
+    if (!WriteOutput(job.output, out, error)) {
+        progress.Say(error);
+        return Outcome::Failed;
+    }
+    return result.status == RenderStatus::Drawn ? Outcome::Written : Outcome::InPart;
+}
+
 } // namespace
 
-int RunBatch(const Filter &filter, const std::vector<std::string> &inputs,
-             const BatchOptions &options) {
-    std::vector<std::string> files = ExpandInputs(inputs);
+BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inputs,
+                      const BatchOptions &options) {
+    BatchSummary summary;
+    std::vector<BatchFile> files = ExpandInputs(inputs);
+    summary.files = files.size();
+    if (files.empty()) {
+        std::fprintf(stderr, "drawview: nothing to convert (no drawing files in %s)\n",
+                     inputs.size() == 1 ? Printable(inputs[0]).c_str() : "the inputs");
+        return summary;
+    }
+    const std::string outName = Printable(options.outDir);
     std::error_code ec;
     fs::create_directories(options.outDir, ec);
-    if (!fs::is_directory(options.outDir, ec)) {
-        std::fprintf(stderr, "drawview: cannot create the output directory %s\n",
-                     options.outDir.c_str());
-        return static_cast<int>(files.size() == 0 ? 1 : files.size());
+    if (ec || !fs::is_directory(options.outDir, ec)) {
+        std::fprintf(
+            stderr, "drawview: %s: cannot create the output directory: %s\n", outName.c_str(),
+            (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message().c_str());
+        summary.failed = files.size();
+        return summary;
     }
-    // Two inputs of the same name would write one output: the later ones are refused.
-    std::vector<std::string> outputs(files.size());
-    std::vector<std::string> clash(files.size());
-    std::map<std::string, size_t> owner;
-    for (size_t i = 0; i < files.size(); ++i) {
-        outputs[i] = OutputPath(options.outDir, files[i], options.render.format);
-        auto [it, fresh] = owner.emplace(outputs[i], i);
-        if (!fresh) {
-            clash[i] = files[it->second];
-        }
+    std::vector<Job> jobs = PlanJobs(files, options);
+    PageBudget budget(options.budget != 0 ? options.budget : DefaultPageBudget());
+    RenderOptions render = options.render;
+    if (render.memory == nullptr) {
+        render.memory = &budget;
     }
-    Progress progress(files.size(), options.progress);
-    std::atomic<size_t> next{0};
-    std::atomic<int> failed{0};
+    Progress progress(jobs.size(), options.progress);
+    std::atomic<size_t> next{0}, written{0}, inPart{0}, failed{0};
     auto work = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
-            const std::string &file = files[i];
-            std::string error;
-            std::vector<uint8_t> out;
-            bool ok = false;
-            if (!clash[i].empty()) {
-                error = "its output " + outputs[i] + " is already that of " + clash[i];
-            } else if (std::unique_ptr<DrawingSource> source = OpenInput(file, error)) {
-                RenderResult result = RenderDrawing(filter, *source, options.render, out);
-                // A drawing drawn in part is still written; the budget's work is counted
-                // apart from the failures once the renderer reports it.
-                ok = result.Ok() && WriteOutput(outputs[i], out, error);
-                if (!result.Ok()) {
-                    error = result.error;
-                }
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            Outcome outcome = Outcome::Failed;
+            try {
+                outcome = Convert(filter, jobs[i], render, progress);
+            } catch (const std::bad_alloc &) {
+                progress.Say(Printable(jobs[i].input) + ": out of memory");
+            } catch (const std::exception &e) {
+                progress.Say(Printable(jobs[i].input) + ": " + e.what());
             }
-            if (!ok) {
-                ++failed;
-                progress.Error(file + ": " + error);
-            }
-            progress.Step(file);
+            (outcome == Outcome::Failed ? failed : outcome == Outcome::InPart ? inPart : written)++;
+            progress.Step(jobs[i].input);
         }
     };
-    int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(files.size())));
+    // More threads than files would only wait; a thread that cannot be started leaves its
+    // share to the others.
+    size_t threads = std::min<size_t>(static_cast<size_t>(std::max(1, options.jobs)), jobs.size());
     std::vector<std::thread> workers;
-    for (int j = 1; j < jobs; ++j) {
-        workers.emplace_back(work);
+    for (size_t j = 1; j < threads; ++j) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
     }
     work();
     for (std::thread &t : workers) {
         t.join();
     }
     progress.End();
-    int bad = failed.load();
-    std::fprintf(stderr, "drawview: %zu of %zu drawings converted to %s",
-                 files.size() - static_cast<size_t>(bad), files.size(), options.outDir.c_str());
-    if (bad > 0) {
-        std::fprintf(stderr, ", %d failed", bad);
+    summary.inPart = inPart;
+    summary.written = written + inPart;
+    summary.failed = failed;
+    std::fprintf(stderr, "drawview: %zu of %zu drawings converted to %s", summary.written,
+                 summary.files, outName.c_str());
+    if (summary.inPart > 0) {
+        std::fprintf(stderr, ", %zu of them drawn in part", summary.inPart);
+    }
+    if (summary.failed > 0) {
+        std::fprintf(stderr, ", %zu failed", summary.failed);
     }
     std::fprintf(stderr, "\n");
-    return bad;
+    return summary;
 }
 
 } // namespace drawview

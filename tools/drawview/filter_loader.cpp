@@ -1,6 +1,8 @@
 // filter_loader.cpp: dlopen of the filter, VwGetRtns and the checks on what it hands back.
 #include "filter_loader.h"
 
+#include "printable.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -42,6 +44,11 @@ std::vector<std::string> DefaultFilterPaths() {
 bool LoadFilter(const std::string &path, Filter &filter, std::string &error) {
     std::vector<std::string> candidates =
         path.empty() ? DefaultFilterPaths() : std::vector<std::string>{path};
+    // dlopen looks a name without a slash up on the library path. A user who names a file
+    // in the working directory means that file.
+    if (!path.empty() && path.find('/') == std::string::npos && access(path.c_str(), F_OK) == 0) {
+        candidates[0] = "./" + path;
+    }
     void *handle = nullptr;
     std::string tried;
     for (const std::string &candidate : candidates) {
@@ -54,8 +61,13 @@ bool LoadFilter(const std::string &path, Filter &filter, std::string &error) {
             filter.path = candidate;
             break;
         }
-        const char *why = dlerror();
-        tried += "\n  " + candidate + ": " + (why != nullptr ? why : "cannot be loaded");
+        const char *raw = dlerror();
+        std::string why = raw != nullptr ? raw : "cannot be loaded";
+        // dlerror begins with the file's name, which is said once here.
+        if (why.rfind(candidate + ": ", 0) == 0) {
+            why.erase(0, candidate.size() + 2);
+        }
+        tried += "\n  " + Printable(candidate) + ": " + Printable(why);
     }
     if (handle == nullptr) {
         error = "cannot load the filter library:" + tried;
@@ -64,7 +76,7 @@ bool LoadFilter(const std::string &path, Filter &filter, std::string &error) {
     auto getRtns =
         reinterpret_cast<void(VW_CDECL *)(VwEntry *, uint16_t)>(dlsym(handle, "VwGetRtns"));
     if (getRtns == nullptr) {
-        error = filter.path + ": no VwGetRtns entry point";
+        error = Printable(filter.path) + ": no VwGetRtns entry point";
         return false;
     }
     std::array<VwEntry, VW_RTN_TABLE_FULL> entries{};
@@ -86,18 +98,19 @@ bool LoadFilter(const std::string &path, Filter &filter, std::string &error) {
     Take(t.setSoRtn, entries[VW_RTN_SET_SO_RTN]);
     for (int i = 0; i <= VW_RTN_SET_SO_RTN; ++i) {
         if (entries[static_cast<size_t>(i)] == nullptr) {
-            error = filter.path + ": entry table slot " + std::to_string(i) + " is empty";
+            error =
+                Printable(filter.path) + ": entry table slot " + std::to_string(i) + " is empty";
             return false;
         }
     }
     uint32_t marker = 0;
     if (t.getInfo(&marker, 12) != 1 || marker != VW_INFO_MARKER) {
-        error = filter.path + ": not a filter of this interface (information id 12)";
+        error = Printable(filter.path) + ": not a filter of this interface (information id 12)";
         return false;
     }
     uint16_t saveSize = 0;
     if (t.getInfo(&saveSize, 1) != 1 || saveSize == 0) {
-        error = filter.path + ": no saved-state size (information id 1)";
+        error = Printable(filter.path) + ": no saved-state size (information id 1)";
         return false;
     }
     t.saveDataSize = saveSize;

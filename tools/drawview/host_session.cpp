@@ -1,14 +1,10 @@
-// host_session.cpp: the host file object over memory and the filter's call sequence.
+// host_session.cpp: the host file object over a drawing source and the filter's call sequence.
 #include "host_session.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace drawview {
@@ -20,12 +16,14 @@ struct SourceFile {
     VwHostFile row;
     DrawingSource *source;
     uint32_t position;
+    bool failed; // a read failed: the drawing cannot be trusted past it
 };
 
 int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
     auto *self = reinterpret_cast<SourceFile *>(file);
     int64_t n = self->source->ReadAt(self->position, dest, count);
     if (n < 0) {
+        self->failed = true;
         *delivered = 0;
         return 1;
     }
@@ -56,7 +54,26 @@ struct Session {
     int stopEvery;
     int objectsThisCall = 0;
     bool drawingEnded = false;
+    // The sink failed (out of memory, say). No exception may unwind through the filter's
+    // frames, so the routines catch it, stop the read and leave the sink alone after it.
+    std::string failure;
 };
+
+// Runs a call to the sink, unless an earlier one failed; catches what it throws.
+template <typename Call> void Guarded(Session &s, Call call) {
+    if (!s.failure.empty()) {
+        return;
+    }
+    try {
+        call();
+    } catch (const std::bad_alloc &) {
+        s.failure = "out of memory";
+    } catch (const std::exception &e) {
+        s.failure = e.what()[0] != 0 ? e.what() : "the host failed";
+    } catch (...) {
+        s.failure = "the host failed";
+    }
+}
 
 // The user values are 32 bits on every target, so they carry a key to the session.
 std::mutex registryLock;
@@ -101,13 +118,13 @@ int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t info, uint32_t user1, uint32_t)
             answer = 1;
         }
     }
-    s->sink->Break(kind, info, answer);
-    return answer;
+    Guarded(*s, [&] { s->sink->Break(kind, info, answer); });
+    return s->failure.empty() ? answer : int16_t{1};
 }
 
 void VW_CDECL OnSectionKind(uint16_t kind, uint32_t user1, uint32_t) {
     if (Session *s = Find(user1)) {
-        s->sink->SectionKind(kind);
+        Guarded(*s, [&] { s->sink->SectionKind(kind); });
     }
 }
 
@@ -118,44 +135,45 @@ void VW_CDECL OnDrawingHeader(const void *header, uint32_t user1, uint32_t) {
     }
     VwDrawingHeader copy;
     std::memcpy(&copy, header, sizeof copy);
-    s->sink->DrawingHeader(copy);
+    Guarded(*s, [&] { s->sink->DrawingHeader(copy); });
 }
 
 void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                           uint32_t) {
     if (Session *s = Find(user1)) {
-        s->sink->Item(true, code, payload == nullptr ? 0 : size,
-                      static_cast<const uint8_t *>(payload));
+        Guarded(*s, [&] {
+            s->sink->Item(true, code, payload == nullptr ? 0 : size,
+                          static_cast<const uint8_t *>(payload));
+        });
     }
 }
 
 void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                          uint32_t) {
     if (Session *s = Find(user1)) {
-        s->sink->Item(false, code, payload == nullptr ? 0 : size,
-                      static_cast<const uint8_t *>(payload));
+        Guarded(*s, [&] {
+            s->sink->Item(false, code, payload == nullptr ? 0 : size,
+                          static_cast<const uint8_t *>(payload));
+        });
     }
 }
 
 } // namespace
 
-int64_t MemorySource::ReadAt(uint64_t offset, void *dest, uint32_t count) {
-    if (offset >= size_) {
-        return 0;
-    }
-    size_t n = std::min<uint64_t>(count, size_ - offset);
-    if (n > 0) {
-        std::memcpy(dest, data_ + offset, n);
-    }
-    return static_cast<int64_t>(n);
-}
-
 ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,
                        const ReadOptions &options) {
     const FilterTable &t = filter.table;
     ReadResult result;
-    Session session{&sink, options.stopEvery};
+    if (source.Size() == 0) {
+        result.status = ReadStatus::NotADrawing;
+        result.error = "empty file";
+        return result;
+    }
+    Session session{&sink, options.stopEvery, 0, false, {}};
     Registration registration(&session);
+    // Allocated before the instance, so that nothing can throw while the filter holds one.
+    std::vector<uint8_t> openInfo(64, 0);
+    std::vector<uint8_t> saved(t.saveDataSize, 0);
 
     SourceFile file{};
     file.row.read = FileRead;
@@ -163,6 +181,7 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
     file.row.tell = FileTell;
     file.source = &source;
     file.position = 0;
+    file.failed = false;
 
     VwInstance *instance = t.allocProc();
     if (instance == nullptr) {
@@ -187,49 +206,48 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
     t.setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(OnDrawItem), instance);
     t.setUser(registration.key, 0, instance);
 
-    std::vector<uint8_t> openInfo(64, 0);
     int16_t opened = t.streamOpen(stream, VW_FILE_TYPE_ID, nullptr, openInfo.data(), instance);
     if (opened != VW_OPEN_OK) {
         result.status =
             opened == VW_OPEN_NOT_A_DRAWING ? ReadStatus::NotADrawing : ReadStatus::Failed;
         result.error =
             opened == VW_OPEN_NOT_A_DRAWING
-                ? "not a drawing (the filter's open answered -2)"
+                ? "not a drawing: it does not start with a drawing's leading bytes (01 FF)"
                 : "the filter refused the file (open answered " + std::to_string(opened) + ")";
     } else {
         t.streamSection(stream, instance);
         // A drawing ends with the break of kind 2; a file that never gets there is given
         // up after more calls than it has bytes, since every call reads at least a record.
         const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
-        std::vector<uint8_t> saved(t.saveDataSize, 0);
         uint32_t savedPosition = 0;
         bool haveSaved = false;
         bool resumed = false;
         for (;;) {
             session.drawingEnded = false;
-            while (!session.drawingEnded) {
+            while (!session.drawingEnded && session.failure.empty() && !file.failed) {
                 if (result.calls >= callLimit) {
                     result.reachedEnd = false;
                     break;
                 }
                 ++result.calls;
                 session.objectsThisCall = 0;
-                sink.ReadCall(result.calls);
+                Guarded(session, [&] { sink.ReadCall(result.calls); });
                 t.streamRead(stream, instance);
                 if (!haveSaved && options.resumeAfter > 0 && result.calls == options.resumeAfter) {
                     t.streamTell(stream, &savedPosition);
                     t.getData(saved.data(), instance);
                     haveSaved = true;
-                    sink.Saved(result.calls, savedPosition);
+                    Guarded(session, [&] { sink.Saved(result.calls, savedPosition); });
                 }
             }
-            if (!haveSaved || resumed || !result.reachedEnd) {
+            if (!haveSaved || resumed || !result.reachedEnd || !session.failure.empty() ||
+                file.failed) {
                 break;
             }
             resumed = true;
             t.setData(saved.data(), instance);
             t.streamSeek(stream, &savedPosition);
-            sink.Restored(savedPosition);
+            Guarded(session, [&] { sink.Restored(savedPosition); });
         }
         if (options.resumeAfter > 0 && !haveSaved) {
             result.status = ReadStatus::Failed;
@@ -240,59 +258,14 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
     VwHostFile *back = nullptr;
     t.localDown(stream, &back);
     t.freeProc(instance);
+    if (file.failed) {
+        result.status = ReadStatus::Failed;
+        result.error = "cannot read: " + source.Failure();
+    } else if (!session.failure.empty()) {
+        result.status = ReadStatus::Failed;
+        result.error = session.failure;
+    }
     return result;
-}
-
-namespace {
-
-// A source that owns its bytes (standard input, for now every file).
-class OwnedSource final : public DrawingSource {
-  public:
-    explicit OwnedSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    uint64_t Size() const override { return bytes_.size(); }
-    int64_t ReadAt(uint64_t offset, void *dest, uint32_t count) override {
-        return MemorySource(bytes_).ReadAt(offset, dest, count);
-    }
-
-  private:
-    std::vector<uint8_t> bytes_;
-};
-
-} // namespace
-
-std::unique_ptr<DrawingSource> OpenInput(const std::string &path, std::string &error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadInput(path, bytes, error)) {
-        return nullptr;
-    }
-    return std::make_unique<OwnedSource>(std::move(bytes));
-}
-
-bool ReadInput(const std::string &path, std::vector<uint8_t> &bytes, std::string &error) {
-    bytes.clear();
-    if (path == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) {
-            error = "cannot read standard input";
-            return false;
-        }
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    if (bytes.size() > 0x7FFFFFFFu) {
-        error = path + ": too large";
-        return false;
-    }
-    return true;
 }
 
 } // namespace drawview

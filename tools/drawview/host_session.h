@@ -1,6 +1,7 @@
 // host_session.h: one drawing read through the filter, item by item, into a sink.
 #pragma once
 
+#include "drawing_source.h"
 #include "filter_loader.h"
 
 #include <cstdint>
@@ -41,39 +42,6 @@ struct ReadResult {
     bool reachedEnd = true; // false when the host gave up on a drawing that never ended
 };
 
-// Where the filter's reads go: a drawing's bytes by offset. The host file object that the
-// filter seeks and reads through stands on one of these.
-class DrawingSource {
-  public:
-    virtual ~DrawingSource() = default;
-    virtual uint64_t Size() const = 0;
-    // Copies up to count bytes from offset into dest: the number copied (0 at or past the
-    // end), or -1 when the read failed.
-    virtual int64_t ReadAt(uint64_t offset, void *dest, uint32_t count) = 0;
-};
-
-// Bytes in memory, borrowed: they must outlive the source.
-class MemorySource final : public DrawingSource {
-  public:
-    MemorySource(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-    explicit MemorySource(const std::vector<uint8_t> &bytes)
-        : MemorySource(bytes.data(), bytes.size()) {}
-    uint64_t Size() const override { return size_; }
-    int64_t ReadAt(uint64_t offset, void *dest, uint32_t count) override;
-
-  private:
-    const uint8_t *data_;
-    size_t size_;
-};
-
-// The largest drawing a host file object can address: its positions are 32-bit and signed
-// in a seek.
-inline constexpr uint64_t kMaxDrawingBytes = 0x7FFFFFFFu;
-
-// Opens a drawing for reading: "-" is standard input (read whole, since the filter seeks).
-// Returns null and sets error when it cannot be opened.
-std::unique_ptr<DrawingSource> OpenInput(const std::string &path, std::string &error);
-
 // Reads the drawing from the start, through the filter's entry table.
 ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,
                        const ReadOptions &options = {});
@@ -82,8 +50,5 @@ inline ReadResult ReadDrawing(const Filter &filter, const std::vector<uint8_t> &
     MemorySource source(bytes);
     return ReadDrawing(filter, source, sink, options);
 }
-
-// Reads a whole file, or standard input for "-", into bytes (make's sources).
-bool ReadInput(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
 
 } // namespace drawview

@@ -1,24 +1,233 @@
-// output_file.cpp: writing an output file (or standard output) and reporting why it failed.
+// output_file.cpp: writing an output whole or not at all, never over an input, and reporting
+// why it failed.
 #include "output_file.h"
 
+#include "printable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace drawview {
 
+namespace {
+
+// The process's umask, read once before any thread can change it: new outputs get the
+// permissions a plain open would give them.
+mode_t ReadUmask() {
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+const mode_t kUmask = ReadUmask();
+
+FileIdentity Identity(const struct stat &st) {
+    FileIdentity id;
+    id.known = true;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    return id;
+}
+
+// Writes all of bytes to fd; false with errno set when a write fails.
+bool WriteAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows a chain of symlinks to the file it ends at, which need not exist. A relative link
+// is taken from the directory of the link, as the system takes it. False with errno set.
+bool FollowLinks(const std::string &path, std::string &target) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        std::vector<char> link(static_cast<size_t>(st.st_size) + 2);
+        ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(n) >= link.size()) {
+            --hops; // the link changed as it was read; read it again
+            continue;
+        }
+        std::string next(link.data(), static_cast<size_t>(n));
+        target = next.empty() || next[0] == '/' ? next : DirectoryOf(target) + "/" + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The temporary name keeps the output's extension, so that a leftover one (the process was
+// killed) is still no input to a batch over the directory.
+std::string TemporaryPattern(const std::string &target, size_t &suffix) {
+    std::string name = NameOf(target);
+    size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    suffix = extension.size();
+    return DirectoryOf(target) + "/." + name + ".XXXXXX" + extension;
+}
+
+} // namespace
+
+FileIdentity IdentityOf(const std::string &path) {
+    struct stat st {};
+    int ok = path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st);
+    return ok == 0 ? Identity(st) : FileIdentity{};
+}
+
 bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error) {
-    FILE *f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    const char *data = reinterpret_cast<const char *>(bytes.data());
+    auto fail = [&](const std::string &name, int why) {
+        error = name + ": cannot write: " + std::strerror(why);
+        return false;
+    };
+    if (path == "-") {
+        return WriteAll(STDOUT_FILENO, data, bytes.size()) || fail("standard output", errno);
+    }
+    const std::string name = Printable(path);
+    std::string target;
+    if (!FollowLinks(path, target)) {
+        return fail(name, errno);
+    }
+    struct stat st {};
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        return fail(name, EISDIR);
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe: there is no file to replace, only a stream to write.
+        int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return fail(name, errno);
+        }
+        bool ok = WriteAll(fd, data, bytes.size());
+        int why = errno;
+        if (close(fd) != 0 && ok) {
+            ok = false;
+            why = errno;
+        }
+        return ok || fail(name, why);
+    }
+    // A rename would replace a file the user may not write; refuse it as an open would.
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        return fail(name, errno);
+    }
+    size_t suffix = 0;
+    std::string pattern = TemporaryPattern(target, suffix);
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back(0);
+    int fd = mkostemps(temporary.data(), static_cast<int>(suffix), O_CLOEXEC);
+    if (fd < 0) {
+        return fail(name, errno);
+    }
+    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~kUmask);
+    if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID); // as a copy by this user would be
+    }
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data, bytes.size());
+    int why = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok && rename(temporary.data(), target.c_str()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        unlink(temporary.data());
+        return fail(name, why);
+    }
+    return true;
+}
+
+StandardOutput::StandardOutput() : buffer_(1 << 16) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+StandardOutput::~StandardOutput() { Drain(); }
+
+bool StandardOutput::Drain() {
+    if (error_ == 0 && pptr() > pbase() &&
+        !WriteAll(STDOUT_FILENO, pbase(), static_cast<size_t>(pptr() - pbase()))) {
+        error_ = errno;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return error_ == 0;
+}
+
+StandardOutput::int_type StandardOutput::overflow(int_type c) {
+    if (!Drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize StandardOutput::xsputn(const char *s, std::streamsize n) {
+    std::streamsize done = 0;
+    while (done < n) {
+        if (error_ != 0) {
+            return done;
+        }
+        std::streamsize room = epptr() - pptr();
+        if (room == 0) {
+            if (!Drain()) {
+                return done;
+            }
+            continue;
+        }
+        std::streamsize piece = std::min(room, n - done);
+        std::memcpy(pptr(), s + done, static_cast<size_t>(piece));
+        pbump(static_cast<int>(piece));
+        done += piece;
+    }
+    return done;
+}
+
+int StandardOutput::sync() { return Drain() ? 0 : -1; }
+
+bool StandardOutput::Finish(std::string &error) {
+    if (!Drain()) {
+        error = std::string("standard output: cannot write: ") + std::strerror(error_);
         return false;
     }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (path == "-" ? std::fflush(f) == 0 : std::fclose(f) == 0) && ok;
-    if (!ok) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-    }
-    return ok;
+    return true;
 }
 
 } // namespace drawview

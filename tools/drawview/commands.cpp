@@ -1,0 +1,233 @@
+// commands.cpp: what each of drawview's subcommands does once its command line is parsed.
+#include "commands.h"
+
+#include "batch.h"
+#include "drawing_encoder.h"
+#include "filter_loader.h"
+#include "host_session.h"
+#include "item_decoder.h"
+#include "make_source.h"
+#include "output_file.h"
+#include "printable.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+namespace drawview {
+
+namespace {
+
+void Report(const std::string &message) { std::fprintf(stderr, "drawview: %s\n", message.c_str()); }
+
+// How a file is named in a message.
+std::string Shown(const std::string &path) {
+    return path == "-" ? "standard input" : Printable(path);
+}
+
+bool Load(const std::string &path, Filter &filter) {
+    std::string error;
+    if (!LoadFilter(path, filter, error)) {
+        Report(error);
+        return false;
+    }
+    return true;
+}
+
+Format ParseFormat(const std::string &name) {
+    return name == "svg" ? Format::Svg : name == "pdf" ? Format::Pdf : Format::Png;
+}
+
+// The cores this process may run on (a taskset narrows them).
+int Cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Refuses an output that is the input itself, by any name: written over, the drawing or the
+// source would be lost.
+bool OutputIsInput(const std::string &input, const std::string &output) {
+    if (output == "-" || !(IdentityOf(input) == IdentityOf(output))) {
+        return false;
+    }
+    Report(
+        Printable(output) +
+        (input == "-" ? ": is the file on standard input" : ": is the input " + Printable(input)) +
+        "; not overwritten");
+    return true;
+}
+
+int RenderOne(const RenderRequest &request, const std::string &input) {
+    const std::string &output = request.output;
+    RenderOptions options = request.options;
+    if (!request.format.empty()) {
+        options.format = ParseFormat(request.format);
+    } else if (auto f = FormatFromName(output)) {
+        options.format = *f;
+    } else {
+        Report(output == "-" ? "-o - needs --format svg, png or pdf"
+                             : "cannot tell the format of " + Printable(output) +
+                                   " (use .svg, .png or .pdf, or --format)");
+        return kExitUsage;
+    }
+    if (OutputIsInput(input, output)) {
+        return kExitFailed;
+    }
+    Filter filter;
+    if (!Load(request.filter, filter)) {
+        return kExitFailed;
+    }
+    std::string error;
+    std::unique_ptr<DrawingSource> source = OpenInput(input, error);
+    if (source == nullptr) {
+        Report(error);
+        return kExitFailed;
+    }
+    std::vector<uint8_t> out;
+    RenderResult result = RenderDrawing(filter, *source, options, out);
+    source.reset();
+    if (!result.Ok()) {
+        Report(Shown(input) + ": " + result.error);
+        return kExitFailed;
+    }
+    for (const std::string &note : result.notes) {
+        Report(Shown(input) + ": " + note);
+    }
+    // Drawn in part is still written: the output holds what the budget allowed.
+    if (!WriteOutput(output, out, error)) {
+        Report(error);
+        return kExitFailed;
+    }
+    return result.status == RenderStatus::Drawn ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int DumpCommand(const DumpRequest &request) {
+    Filter filter;
+    if (!Load(request.filter, filter)) {
+        return kExitFailed;
+    }
+    std::string error;
+    std::unique_ptr<DrawingSource> source = OpenInput(request.input, error);
+    if (source == nullptr) {
+        Report(error);
+        return kExitFailed;
+    }
+    DumpFormat format = request.raw ? (request.json ? DumpFormat::RawJson : DumpFormat::Raw)
+                                    : (request.json ? DumpFormat::Json : DumpFormat::Text);
+    StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    // A failed write throws inside the sink, which ends the read there: a dump nobody can
+    // receive is not read to its end.
+    out.exceptions(std::ios::badbit);
+    DumpSink sink(format, out);
+    ReadResult result = ReadDrawing(filter, *source, sink, {request.stopEvery, request.resume});
+    out.exceptions(std::ios::goodbit); // nothing may throw once the read is over
+    if (!standardOutput.Finish(error)) {
+        Report(error);
+        return kExitFailed;
+    }
+    if (result.status != ReadStatus::Ok) {
+        Report(Shown(request.input) + ": " + result.error);
+        return kExitFailed;
+    }
+    if (!result.reachedEnd) {
+        Report(Shown(request.input) + ": the drawing never reached its end; gave up after " +
+               std::to_string(result.calls) + " read calls");
+    }
+    return kExitOk;
+}
+
+int RenderCommand(const RenderRequest &request) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> &inputs = request.inputs;
+    const std::string &output = request.output;
+    std::error_code ec;
+    bool directoryInput = false;
+    for (const std::string &input : inputs) {
+        directoryInput = directoryInput || (input != "-" && fs::is_directory(input, ec));
+    }
+    // -o names a directory when it ends with a slash or is one already; then even a single
+    // drawing is rendered into it under its own name.
+    bool intoDirectory = !output.empty() && output != "-" &&
+                         (output.back() == '/' || fs::is_directory(fs::path(output), ec));
+    // --jobs asks for a batch, unless the output can only be one drawing's.
+    bool jobsOnly = request.jobs > 0 && output != "-" && !FormatFromName(output);
+    bool several = inputs.size() > 1 || directoryInput;
+    if (!several && !intoDirectory && !jobsOnly) {
+        return RenderOne(request, inputs[0]);
+    }
+    for (const std::string &input : inputs) {
+        if (input == "-") {
+            Report("standard input cannot be part of a batch");
+            return kExitUsage;
+        }
+    }
+    if (output == "-") {
+        Report("a batch writes into a directory, not standard output");
+        return kExitUsage;
+    }
+    if (!intoDirectory && FormatFromName(output)) {
+        Report("several inputs need an output directory, not the file " + Printable(output));
+        return kExitUsage;
+    }
+    Filter filter;
+    if (!Load(request.filter, filter)) {
+        return kExitFailed;
+    }
+    BatchOptions options;
+    options.render = request.options;
+    options.render.format = request.format.empty() ? Format::Png : ParseFormat(request.format);
+    options.jobs = request.jobs > 0 ? request.jobs : Cores();
+    options.outDir = output;
+    options.progress = isatty(STDERR_FILENO) != 0;
+    BatchSummary summary = RunBatch(filter, inputs, options);
+    return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 ? kExitOk : kExitFailed;
+}
+
+int MakeCommand(const MakeRequest &request) {
+    if (OutputIsInput(request.input, request.output)) {
+        return kExitFailed;
+    }
+    std::vector<uint8_t> source, bytes;
+    std::string error;
+    if (!ReadInput(request.input, source, error)) {
+        Report(error);
+        return kExitFailed;
+    }
+    std::string text(source.begin(), source.end());
+    source = {};
+    if (!MakeDrawing(text, request.input == "-" ? "<stdin>" : Printable(request.input),
+                     request.runLength || request.denseRunLength, bytes, error)) {
+        Report(error);
+        return kExitFailed;
+    }
+    // The dense mode writes the records again as the reader frames them; raw lines can leave a
+    // file that ends inside a record, which has no such form.
+    if (request.denseRunLength) {
+        std::optional<std::vector<uint8_t>> dense = drawenc::RecodeDense(bytes);
+        if (!dense) {
+            Report(Printable(request.input) +
+                   ": the drawing ends inside a record, so it has no dense form");
+            return kExitFailed;
+        }
+        bytes = std::move(*dense);
+    }
+    if (!WriteOutput(request.output, bytes, error)) {
+        Report(error);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace drawview
