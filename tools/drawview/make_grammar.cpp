@@ -2,6 +2,7 @@
 #include "make_lexer.h"
 #include "make_source.h"
 #include "printable.h"
+#include "vocabulary.h"
 
 #include <drawing_encoder.h>
 
@@ -17,11 +18,13 @@ namespace {
 using namespace source;
 
 // The names of the style values a figure's header and fill carry.
+// The file's line style delivers the pen style of the same number, but for 4, dash-dot-dot,
+// which arrives as dash-dot.
 uint8_t LineStyle(const std::string &t) {
-    static const std::map<std::string, uint8_t> names = {
-        {"solid", 0}, {"dash", 1}, {"dot", 2}, {"dash-dot", 3}, {"dash-dot-dot", 4}, {"none", 5}};
-    auto it = names.find(t);
-    return it != names.end() ? it->second : U8(t, "line");
+    if (std::optional<uint16_t> pen = ValueOf(kPenStyles, t)) {
+        return static_cast<uint8_t>(*pen);
+    }
+    return t == "dash-dot-dot" ? 4 : U8(t, "line");
 }
 
 uint8_t TextStyle(const std::string &t) {
@@ -46,31 +49,33 @@ uint8_t TextStyle(const std::string &t) {
     return flags;
 }
 
+// The file's fill code: the fill type in the high nibble (0 hollow, 5 solid, 0xC hatched),
+// the hatch pattern in the low one. A hatched fill is named by its pattern.
 uint8_t FillCode(const std::string &t) {
-    static const std::map<std::string, uint8_t> names = {{"hollow", 0x00},
-                                                         {"solid", 0x50},
-                                                         {"horizontal", 0xC0},
-                                                         {"vertical", 0xC1},
-                                                         {"forward-diagonal", 0xC2},
-                                                         {"backward-diagonal", 0xC3},
-                                                         {"cross", 0xC4},
-                                                         {"diagonal-cross", 0xC5}};
-    auto it = names.find(t);
-    return it != names.end() ? it->second : U8(t, "fill");
+    if (std::optional<uint16_t> hatch = ValueOf(kHatches, t)) {
+        return static_cast<uint8_t>(0xC0 | *hatch);
+    }
+    std::optional<uint16_t> style = ValueOf(kFillStyles, t);
+    if (style == VW_FILL_SOLID) {
+        return 0x50;
+    }
+    return style == VW_FILL_HOLLOW ? 0x00 : U8(t, "fill");
+}
+
+// The file's vertical alignment codes: 0 top, 8 bottom, 16 baseline.
+uint8_t FileVertical(uint16_t vertical) {
+    return vertical == VW_ALIGN_BOTTOM ? 8 : vertical == VW_ALIGN_BASELINE ? 16 : 0;
 }
 
 uint8_t AlignmentByte(const std::string &t) {
     uint8_t a = 0;
+    // The file's alignment byte: the horizontal part in bits 0-1 (0 left, 1 centre, 2 right),
+    // the vertical code above it.
     for (const std::string &w : Split(t, '+')) {
-        if (w == "left" || w == "top") {
-        } else if (w == "centre") {
-            a |= 1;
-        } else if (w == "right") {
-            a |= 2;
-        } else if (w == "bottom") {
-            a |= 8;
-        } else if (w == "baseline") {
-            a |= 16;
+        if (std::optional<uint16_t> h = ValueOf(kHorizontalAlignments, w)) {
+            a |= *h == VW_ALIGN_CENTRE ? 1 : *h == VW_ALIGN_RIGHT ? 2 : 0;
+        } else if (std::optional<uint16_t> v = ValueOf(kVerticalAlignments, w)) {
+            a |= FileVertical(*v);
         } else {
             return U8(t, "align");
         }
@@ -475,7 +480,8 @@ void PointsLine(Builder &b, const std::vector<Token> &tokens) {
 void TextHeaderLine(Builder &b, const std::vector<Token> &tokens) {
     Fields f(tokens);
     std::string v = f.Get("vertical").value_or("top");
-    uint8_t code = v == "top" ? 0 : v == "bottom" ? 8 : v == "baseline" ? 16 : U8(v, "vertical");
+    std::optional<uint16_t> vertical = ValueOf(kVerticalAlignments, v);
+    uint8_t code = vertical ? FileVertical(*vertical) : U8(v, "vertical");
     uint8_t font = U8(f.Need("font"), "font");
     uint8_t style = TextStyle(f.Get("style").value_or("0"));
     int16_t height = I16(f.Need("height"), "height");
