@@ -40,5 +40,16 @@ else()
         "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1)")
     set(CPACK_COMPONENT_DRAWVIEW_DESCRIPTION
         "Structured Graphics Format drawings - dump, render and author\nThe reference host tool of the filter.")
+
+    # The Python package: the native module carries drawview's core and loads the
+    # installed filter library, so the two must be of one version.
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-drawfilter)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1), ${DRAWFILTER_PYTHON_DEPENDS}")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-distributed, python3-fsspec, python3-tqdm")
+    set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+        "Structured Graphics Format drawings - Python package\nRead and render drawings from Python; convert archives on a Dask cluster.")
 endif()
 include(CPack)
