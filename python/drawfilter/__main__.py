@@ -4,4 +4,7 @@ import sys
 
 from .convert import main
 
-sys.exit(main())
+# The local cluster's workers are spawned processes that import the parent's main module
+# again; the guard keeps them from running the command a second time.
+if __name__ == "__main__":
+    sys.exit(main())
