@@ -271,7 +271,7 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     std::string error;
     std::unique_ptr<DrawingSource> input = MakeSource(source, error);
     if (input == nullptr) {
-        return py::make_tuple(kNoInput, py::none(), py::list(), error, 0, 0);
+        return py::make_tuple(static_cast<int>(kNoInput), py::none(), py::list(), error, 0, 0);
     }
     const drawview::Filter &filter = TheFilter();
     drawview::RenderOptions options = Options(format, width, dpi);
