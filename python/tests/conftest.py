@@ -3,6 +3,7 @@ drawings authored here with `drawview make`."""
 
 import json
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -70,7 +71,7 @@ def drawings(authored):
     found = dict(authored)
     for name in sorted(os.listdir(EXAMPLES)):
         if name.endswith(".sgf"):
-            found[name[:-4]] = os.path.join(EXAMPLES, name)
+            found[name[:-4]] = pathlib.Path(EXAMPLES, name)
     assert len(found) >= 9
     return found
 
