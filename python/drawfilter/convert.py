@@ -193,7 +193,10 @@ def _client(args):
     # process down (and the few tasks queued on it, which are resubmitted).
     cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1, threads_per_worker=1,
                            processes=True, dashboard_address=None,
-                           silence_logs=logging.CRITICAL)
+                           silence_logs=logging.CRITICAL,
+                           # The shuffle extension (unused here) fails an assertion when a
+                           # restarted worker closes, which only litters stderr.
+                           extensions={})
     return Client(cluster), cluster
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # deb_test.sh: builds the Debian packages and checks that each holds its files.
-#   deb_test.sh BUILD_DIR [drawview]
+#   deb_test.sh BUILD_DIR [drawview [python]]
 set -euo pipefail
 build=$1
 with_tool=${2:-}
+with_python=${3:-}
 (cd "$build" && cpack -G DEB >/dev/null)
 dir="$build/packages"
 
@@ -36,6 +37,22 @@ holds libdrawfilter-dev '\./usr/include/drawfilter/drawfilter\.h$' \
     '\./usr/lib/[^ ]*libdrawfilter\.so -> libdrawfilter\.so\.1$'
 if [ "$with_tool" = drawview ]; then
     holds drawview '\./usr/bin/drawview$' '\./usr/share/man/man1/drawview\.1'
+fi
+if [ "$with_python" = python ]; then
+    holds python3-drawfilter '\./usr/lib/python3/dist-packages/drawfilter/__init__\.py$' \
+        '\./usr/lib/python3/dist-packages/drawfilter/_native\.cpython-[^ ]*\.so$' \
+        '\./usr/lib/python3/dist-packages/drawfilter/_native\.pyi$'
+    # The module loads the installed library, so it must be that very version.
+    deb=$(ls "$dir"/python3-drawfilter_*.deb | head -n 1)
+    version=$(dpkg-deb -f "$(ls "$dir"/libdrawfilter1_*.deb | head -n 1)" Version)
+    if dpkg-deb -f "$deb" Depends | grep -q "libdrawfilter1 (= $version)"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1)); echo "FAILED: python3-drawfilter does not depend on libdrawfilter1 (= $version)"
+    fi
+    if dpkg-deb -c "$deb" | grep -q 'libdrawfilter\.so'; then
+        failed=$((failed + 1)); echo "FAILED: the Python package carries its own filter library"
+    fi
 fi
 # The development package must not carry the library itself, nor the library the header.
 if dpkg-deb -c "$(ls "$dir"/libdrawfilter-dev_*.deb)" | grep -q 'libdrawfilter\.so\.1\.0\.0'; then
