@@ -200,7 +200,7 @@ def _client(args):
     return Client(cluster), cluster
 
 
-def _run(client, jobs, args, books, suspects_alone=True):
+def _run(client, jobs, args, books):
     from distributed import as_completed
     from distributed.scheduler import KilledWorker
     fmt, width, dpi = args.format, args.width, args.dpi
@@ -209,17 +209,23 @@ def _run(client, jobs, args, books, suspects_alone=True):
     futures = client.map(convert_one, urls, outs, fmt=fmt, width=width, dpi=dpi, pure=False)
     index = {f.key: i for i, f in enumerate(futures)}
     suspects = []
-    for future in as_completed(futures):
-        i = index[future.key]
-        if future.status == "finished":
-            books.record(future.result())
-        else:
-            error = future.exception()
-            if isinstance(error, KilledWorker):
+    # Results come gathered in batches, in the background: one round trip per finished
+    # task would cap the batch at the client's pace.
+    done = as_completed(futures, with_results=True, raise_errors=False)
+    for batch in done.batches():
+        for future, result in batch:
+            i = index[future.key]
+            if future.status == "finished":
+                books.record(result)
+                future.release()
+                continue
+            if future.status == "error" and isinstance(result, tuple):
+                result = result[1]  # an error comes as (type, exception, traceback)
+            if isinstance(result, KilledWorker):
                 suspects.append(i)
             else:
-                books.record(_failed(jobs[i], "%s: %s" % (type(error).__name__, error)))
-        future.release()
+                books.record(_failed(jobs[i], "%s: %s" % (type(result).__name__, result)))
+            future.release()
     # Each input whose worker died is tried once more alone, so a death now is its own.
     for i in suspects:
         future = client.submit(convert_one, urls[i], outs[i], fmt=fmt, width=width, dpi=dpi,

@@ -134,3 +134,30 @@ def test_resume_needs_the_same_options_and_the_output(tmp_path):
 ])
 def test_usage_errors(args):
     assert run_convert(*args).returncode == 2
+
+
+@pytest.mark.filterwarnings("ignore:make_current is deprecated")
+def test_existing_cluster_with_its_own_retries(batch, tmp_path, monkeypatch):
+    """--scheduler: the cluster keeps Dask's default of 3 retries for a task whose worker
+    died; the innocents still complete and the killer still ends failed."""
+    import logging
+
+    from distributed import LocalCluster
+    _, folder, expected = batch
+    small = tmp_path / "small"
+    small.mkdir()
+    for name in ("d010.sgf", "d011.sgf", "d012.sgf", "d013.sgf", "poison.sgf"):
+        shutil.copy(folder / name, small / name)
+    monkeypatch.setenv(convert.TEST_EXIT_ON, "poison.sgf")  # the workers inherit it
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None, silence_logs=logging.CRITICAL,
+                      extensions={}) as cluster:
+        run = run_convert(str(small), "-o", str(tmp_path / "out"), "--width", "120",
+                          "--scheduler", cluster.scheduler_address)
+    assert run.returncode == 1, run.stderr
+    status = {os.path.basename(json.loads(line)["input"]): json.loads(line)["status"]
+              for line in run.stdout.splitlines()}
+    assert status == {"d010.sgf": "converted", "d011.sgf": "converted",
+                      "d012.sgf": "converted", "d013.sgf": "converted", "poison.sgf": "failed"}
+    for name in ("d010.png", "d013.png"):
+        assert (tmp_path / "out" / name).read_bytes() == (expected / name).read_bytes()
