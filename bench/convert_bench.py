@@ -73,13 +73,14 @@ def main():
         print("| workers | drawview render --jobs N (drawings/s) | convert, cluster up "
               "(drawings/s) | ratio | cluster start-up (s) |")
         print("|---|---|---|---|---|")
-        for n in counts:
-            out = os.path.join(work, "dv%d" % n)
+        for run, n in enumerate(counts):
+            out = os.path.join(work, "dv%d" % run)
             start = time.perf_counter()
             subprocess.run([drawview, "render", "--jobs", str(n), "--format", args.format,
                             "-o", out, folder], check=True, capture_output=True)
             dv = len(files) / (time.perf_counter() - start)
 
+            convert._keep_malloc_tuning()
             start = time.perf_counter()
             cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
                                    dashboard_address=None, silence_logs=logging.CRITICAL,
@@ -88,7 +89,7 @@ def main():
             client.wait_for_workers(n)
             startup = time.perf_counter() - start
             try:
-                out = os.path.join(work, "cv%d" % n)
+                out = os.path.join(work, "cv%d" % run)
                 os.mkdir(out)
                 jobs = [(f, convert.output_path(out, f, args.format)) for f in files]
                 convert._run(client, jobs[: 4 * n], Args, convert._Books(Quiet(), {}, NoBar()))

@@ -1,7 +1,7 @@
 """The batch conversion: drawings to SVG, PNG or PDF on a Dask cluster, with a manifest.
 
 ``python3 -m drawfilter convert INPUT... -o OUT`` renders every input as ``drawview
-render`` does, one task per input on Dask distributed: a local cluster of worker
+render`` does, in tasks of a few inputs on Dask distributed: a local cluster of worker
 processes by default, or an existing one with ``--scheduler``. Inputs and outputs are
 fsspec paths. Each input gets one JSON Lines manifest line; a re-run with the same
 manifest converts only what is not done yet.
@@ -97,6 +97,20 @@ def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optiona
     return line
 
 
+def convert_chunk(jobs: List, fmt: str, width: Optional[int], dpi: Optional[float]) -> List[Dict]:
+    """Converts a few inputs in one task, so that Dask's cost per task is shared."""
+    return [convert_one(url, out, fmt, width, dpi) for url, out in jobs]
+
+
+# Inputs per task: at most this many, and few enough to give every worker thread eight
+# tasks, so that the load stays even and the progress bar moves.
+CHUNK_MAX = 8
+
+
+def chunk_size(inputs: int, threads: int) -> int:
+    return max(1, min(CHUNK_MAX, inputs // (8 * max(1, threads))))
+
+
 def _options(args) -> Dict:
     return {"format": args.format, "width": args.width, "dpi": args.dpi}
 
@@ -137,7 +151,7 @@ def _parser() -> argparse.ArgumentParser:
     c = sub.add_parser(
         "convert", help="render drawings as SVG, PNG or PDF on a Dask cluster",
         description="Renders every input into OUT/<name>.<format> as drawview render does, "
-                    "one Dask task per input. Exit status: 0 all converted, 1 an input failed "
+                    "in Dask tasks of a few inputs. Exit status: 0 all converted, 1 an input failed "
                     "or was drawn in part, 2 usage.")
     c.add_argument("inputs", nargs="+", metavar="INPUT",
                    help="drawings or directories of drawings (fsspec paths)")
@@ -181,6 +195,20 @@ class _Books:
         self.progress.write("drawfilter: " + message, file=sys.stderr)
 
 
+def _keep_malloc_tuning():
+    """Leaves glibc's malloc its own tuning in the local workers.
+
+    Dask starts workers with MALLOC_TRIM_THRESHOLD_ set, which also turns off glibc's
+    dynamic mmap threshold: then every page buffer the renderer makes (megabytes, one
+    per drawing) is mapped, faulted in and unmapped again, about a tenth of the time of
+    a drawing. Left alone, glibc keeps such buffers in the heap after the first few.
+    """
+    import dask
+    environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
+    environ.pop("MALLOC_TRIM_THRESHOLD_", None)
+    dask.config.set({"distributed.nanny.pre-spawn-environ": environ})
+
+
 def _client(args):
     import dask
     from distributed import Client, LocalCluster
@@ -189,6 +217,7 @@ def _client(args):
     # A worker's death fails the tasks that were on it at once: the client resubmits
     # them itself, so that an input that kills workers is found and stopped.
     dask.config.set({"distributed.scheduler.allowed-failures": 0})
+    _keep_malloc_tuning()
     # One thread per process: a drawing that crashes native code takes only its own
     # process down (and the few tasks queued on it, which are resubmitted).
     cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1, threads_per_worker=1,
@@ -206,25 +235,30 @@ def _run(client, jobs, args, books):
     fmt, width, dpi = args.format, args.width, args.dpi
     urls = [j[0] for j in jobs]
     outs = [j[1] for j in jobs]
-    futures = client.map(convert_one, urls, outs, fmt=fmt, width=width, dpi=dpi, pure=False)
-    index = {f.key: i for i, f in enumerate(futures)}
+    size = chunk_size(len(jobs), sum(client.nthreads().values()))
+    chunks = [list(range(i, min(i + size, len(jobs)))) for i in range(0, len(jobs), size)]
+    futures = client.map(convert_chunk, [[jobs[i] for i in c] for c in chunks], fmt=fmt,
+                         width=width, dpi=dpi, pure=False)
+    index = {f.key: c for f, c in zip(futures, chunks)}
     suspects = []
     # Results come gathered in batches, in the background: one round trip per finished
     # task would cap the batch at the client's pace.
     done = as_completed(futures, with_results=True, raise_errors=False)
     for batch in done.batches():
         for future, result in batch:
-            i = index[future.key]
+            chunk = index[future.key]
             if future.status == "finished":
-                books.record(result)
+                for line in result:
+                    books.record(line)
                 future.release()
                 continue
             if future.status == "error" and isinstance(result, tuple):
                 result = result[1]  # an error comes as (type, exception, traceback)
             if isinstance(result, KilledWorker):
-                suspects.append(i)
+                suspects += chunk  # which of them did it is found alone
             else:
-                books.record(_failed(jobs[i], "%s: %s" % (type(result).__name__, result)))
+                for i in chunk:
+                    books.record(_failed(jobs[i], "%s: %s" % (type(result).__name__, result)))
             future.release()
     # Each input whose worker died is tried once more alone, so a death now is its own.
     for i in suspects:
