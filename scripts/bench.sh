@@ -6,6 +6,8 @@
 #   scripts/bench.sh                  every benchmark, three repetitions each
 #   scripts/bench.sh ARGS...          Google Benchmark arguments instead, e.g.
 #                                     --benchmark_filter=points
+#   scripts/bench.sh convert [ARGS]   the Python batch conversion on a local Dask cluster
+#                                     against drawview render --jobs N (bench/convert_bench.py)
 #
 # The benchmarks run on one thread, pinned to one core when taskset is there (BENCH_CPU,
 # default 2); the build uses at most BENCH_JOBS cores (default 4). Quote the ratios in the
@@ -15,6 +17,13 @@ cd "$(dirname "$0")/.."
 
 build=build/bench
 jobs=${BENCH_JOBS:-4}
+if [ "${1:-}" = convert ]; then
+    shift
+    cmake -S . -B build/bench-python -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_PYTHON=ON \
+        -DDRAWFILTER_TESTS=OFF >/dev/null
+    cmake --build build/bench-python -j "$jobs" --target drawview drawfilter_python drawview_examples
+    exec /usr/bin/python3 bench/convert_bench.py build/bench-python "$@"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target filter_bench
