@@ -10,6 +10,8 @@
 #   scripts/bench.sh --only=points    the same for the drawings whose name holds "points"
 #   scripts/bench.sh --benchmark_...  Google Benchmark's own runs instead, e.g.
 #                                     --benchmark_filter=points (no table)
+#   scripts/bench.sh convert [ARGS]   the Python batch conversion on a local Dask cluster
+#                                     against drawview render --jobs N (bench/convert_bench.py)
 #
 # The benchmarks run on one thread, pinned to one core when taskset is there (BENCH_CPU,
 # default 2); the build uses at most BENCH_JOBS cores (default 4). Quote the ratios in the
@@ -19,6 +21,13 @@ cd "$(dirname "$0")/.."
 
 build=build/bench
 jobs=${BENCH_JOBS:-4}
+if [ "${1:-}" = convert ]; then
+    shift
+    cmake -S . -B build/bench-python -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_PYTHON=ON \
+        -DDRAWFILTER_TESTS=OFF >/dev/null
+    cmake --build build/bench-python -j "$jobs" --target drawview drawfilter_python drawview_examples
+    exec /usr/bin/python3 bench/convert_bench.py build/bench-python "$@"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target filter_bench

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh all
 jobs=$(nproc)
 cmake -S . -B build/package-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DDRAWFILTER_TESTS=OFF >/dev/null
+    -DDRAWFILTER_TESTS=OFF -DDRAWFILTER_PYTHON=ON >/dev/null
 cmake --build build/package-deb -j "$jobs"
 (cd build/package-deb && cpack -G DEB)
 cmake -S . -B build/package-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_TESTS=OFF \

@@ -2,7 +2,8 @@
 # test.sh: builds the filter for every target and runs every test:
 #   x86-64 Linux with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   i386 Linux (-m32) with the same sanitizers,
-#   x86-64 Linux without sanitizers (also installs and packages),
+#   x86-64 Linux without sanitizers (also installs and packages, and builds the Python
+#   package, whose pytest suite and pip install run there),
 #   the 32-bit Windows DLL (mingw-w64), tested under wine,
 # valgrind over the unit tests of the plain build, and a bounded run of every fuzz
 # target (clang, libFuzzer).
@@ -25,7 +26,7 @@ run() { # name
 build linux-x86_64-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON
 build linux-i386-asan -DCMAKE_BUILD_TYPE=Debug -DDRAWFILTER_SANITIZE=ON -DDRAWFILTER_DRAWVIEW=OFF \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake
-build linux-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+build linux-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DDRAWFILTER_PYTHON=ON
 build windows-i686 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
 

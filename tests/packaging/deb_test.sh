@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # deb_test.sh: builds the Debian packages and checks that each holds its files.
-#   deb_test.sh BUILD_DIR [drawview [pixbuf]]
+#   deb_test.sh BUILD_DIR [drawview|""] [pixbuf|""] [python|""]
 set -euo pipefail
 build=$1
 with_tool=${2:-}
 with_loader=${3:-}
+with_python=${4:-}
 dir="$build/packages"
 # Packages of an earlier version left in the folder would be taken for this build's.
 rm -f "$dir"/*.deb
@@ -59,6 +60,21 @@ if [ "$with_loader" = pixbuf ]; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1)); echo "FAILED: the loader package depends on: $(dpkg-deb -f "$loader" Depends)"
+    fi
+fi
+if [ "$with_python" = python ]; then
+    holds python3-drawfilter '\./usr/lib/python3/dist-packages/drawfilter/__init__\.py$' \
+        '\./usr/lib/python3/dist-packages/drawfilter/_native\.cpython-[^ ]*\.so$' \
+        '\./usr/lib/python3/dist-packages/drawfilter/_native\.pyi$'
+    # The module loads the installed library, so it must be that very version.
+    deb=$(ls "$dir"/python3-drawfilter_*.deb | head -n 1)
+    if dpkg-deb -f "$deb" Depends | grep -q "libdrawfilter1 (= $version)"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1)); echo "FAILED: python3-drawfilter does not depend on libdrawfilter1 (= $version)"
+    fi
+    if dpkg-deb -c "$deb" | grep -q 'libdrawfilter\.so'; then
+        failed=$((failed + 1)); echo "FAILED: the Python package carries its own filter library"
     fi
 fi
 # The development package must not carry the library itself, nor the library the header.

@@ -1,0 +1,110 @@
+"""convert_bench.py: the batch conversion on a local Dask cluster against drawview's batch.
+
+    /usr/bin/python3 bench/convert_bench.py BUILD_DIR [--drawings N] [--workers 1,2,4]
+
+Renders the same N drawings (default 600, copies of the example drawings) with
+`drawview render --jobs N` and with the conversion's own task loop on a local cluster of
+N worker processes, for each N given (default: 1, 2, 4, ... up to the cores). The
+cluster's start-up is timed apart; its throughput is that of a batch run on a cluster
+already up (one warm-up batch first), which is what a long archive conversion sees.
+Not a test: the figures depend on the machine and on what else runs on it.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--drawings", type=int, default=600)
+    parser.add_argument("--workers", default="")
+    parser.add_argument("--format", default="png")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    sys.path.insert(0, os.path.join(build, "python"))
+    os.environ["PYTHONPATH"] = os.path.join(build, "python")
+    os.environ.setdefault("DRAWFILTER_LIBRARY", os.path.join(build, "libdrawfilter.so.1"))
+    drawview = os.path.join(build, "tools", "drawview", "drawview")
+    examples = os.path.join(build, "examples")
+
+    import logging
+
+    from distributed import Client, LocalCluster
+
+    from drawfilter import convert
+
+    cores = os.cpu_count() or 1
+    counts = [int(n) for n in args.workers.split(",")] if args.workers else sorted(
+        {1, 2, 4, 8, cores} & set(range(1, cores + 1)))
+    work = tempfile.mkdtemp(prefix="convert-bench-")
+    try:
+        folder = os.path.join(work, "in")
+        os.mkdir(folder)
+        sources = sorted(os.path.join(examples, n) for n in os.listdir(examples)
+                         if n.endswith(".sgf"))
+        for i in range(args.drawings):
+            shutil.copy(sources[i % len(sources)], os.path.join(folder, "d%04d.sgf" % i))
+        files = convert.expand_inputs([folder])
+
+        class Args:
+            format, width, dpi = args.format, None, None
+
+        class Quiet:
+            def write(self, *a, **k):
+                pass
+
+            def flush(self):
+                pass
+
+        class NoBar:
+            def update(self, n):
+                pass
+
+            def write(self, *a, **k):
+                pass
+
+        print("%d drawings (%s), %d cores" % (len(files), args.format, cores))
+        print("| workers | drawview render --jobs N (drawings/s) | convert, cluster up "
+              "(drawings/s) | ratio | cluster start-up (s) |")
+        print("|---|---|---|---|---|")
+        for run, n in enumerate(counts):
+            out = os.path.join(work, "dv%d" % run)
+            start = time.perf_counter()
+            subprocess.run([drawview, "render", "--jobs", str(n), "--format", args.format,
+                            "-o", out, folder], check=True, capture_output=True)
+            dv = len(files) / (time.perf_counter() - start)
+
+            convert._keep_malloc_tuning()
+            start = time.perf_counter()
+            cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                                   dashboard_address=None, silence_logs=logging.CRITICAL,
+                                   extensions={})
+            client = Client(cluster)
+            client.wait_for_workers(n)
+            startup = time.perf_counter() - start
+            try:
+                out = os.path.join(work, "cv%d" % run)
+                os.mkdir(out)
+                jobs = [(f, convert.output_path(out, f, args.format)) for f in files]
+                convert._run(client, jobs[: 4 * n], Args, convert._Books(Quiet(), {}, NoBar()))
+                start = time.perf_counter()
+                books = convert._Books(Quiet(), {}, NoBar())
+                convert._run(client, jobs, Args, books)
+                cv = len(files) / (time.perf_counter() - start)
+                assert books.counts["converted"] == len(files), books.counts
+            finally:
+                client.close()
+                cluster.close()
+            print("| %d | %.0f | %.0f | %.2f | %.2f |" % (n, dv, cv, cv / dv, startup))
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,108 @@
+"""pip install ./python: builds the filter library and the native module from this tree.
+
+Debian's packages are the only registry, so install with the system's pybind11 and
+setuptools into a virtual environment that sees them:
+
+    /usr/bin/python3 -m venv --system-site-packages ENV
+    ENV/bin/pip install --no-build-isolation ./python
+
+The module compiles drawview's core (the item decoder, the renderer, the outputs) from
+tools/drawview, so that it renders as drawview does; the filter library is built from
+the tree too and put inside the package, where the module loads it first.
+"""
+
+import os
+import shlex
+import subprocess
+import sysconfig
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
+from setuptools import setup
+
+# Compiles in parallel: DRAWFILTER_BUILD_JOBS jobs (default: one per core).
+ParallelCompile("DRAWFILTER_BUILD_JOBS").install()
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TREE = os.path.dirname(HERE)
+CORE = os.path.join(TREE, "tools", "drawview")
+
+
+
+def cmake_list(path, opening):
+    """The file names of the CMake list that opens with `opening` (one name a line up to
+    the closing parenthesis), so that the build here follows the CMake build's lists."""
+    with open(os.path.join(TREE, path)) as f:
+        lines = f.read().split("\n")
+    start = lines.index(opening) + 1
+    names = []
+    for line in lines[start:]:
+        if line.strip() == ")":
+            return names
+        names.append(line.strip())
+    raise RuntimeError("no end to %s in %s" % (opening, path))
+
+
+FILTER_SOURCES = cmake_list("CMakeLists.txt", "set(DRAWFILTER_SOURCES") + [
+    "platform/memory_posix.cpp"]
+# drawview's core, and the encoder its make grammar writes with.
+CORE_SOURCES = cmake_list("tools/drawview/CMakeLists.txt", "add_library(drawview_core STATIC") + [
+    "../encoder/drawing_encoder.cpp"]
+CAIRO = ["cairo", "cairo-ft", "cairo-svg", "cairo-pdf", "cairo-png", "fontconfig"]
+
+
+def pkg_config(option):
+    return shlex.split(subprocess.check_output(["pkg-config", option, *CAIRO], text=True))
+
+
+def version():
+    with open(os.path.join(TREE, "CMakeLists.txt")) as f:
+        for line in f:
+            if line.startswith("project(drawfilter VERSION"):
+                return line.split()[2]
+    raise RuntimeError("no project version in CMakeLists.txt")
+
+
+MULTIARCH = sysconfig.get_config_var("MULTIARCH") or ""
+INSTALLED_FILTER = os.path.join("/usr/lib", MULTIARCH, "libdrawfilter.so.1")
+
+
+class BuildWithFilter(build_ext):
+    """Builds the filter library beside the module, with the flags of its CMake target:
+    no exceptions or RTTI, hidden symbols but the twenty entry points."""
+
+    def run(self):
+        super().run()
+        objects = self.compiler.compile(
+            [os.path.join(TREE, s) for s in FILTER_SOURCES], output_dir=self.build_temp,
+            include_dirs=[os.path.join(TREE, "include"), TREE],
+            extra_postargs=["-std=c++20", "-O2", "-fPIC", "-fno-exceptions", "-fno-rtti",
+                            "-fvisibility=hidden", "-fvisibility-inlines-hidden"])
+        target = os.path.join(self.build_lib, "drawfilter", "libdrawfilter.so.1")
+        self.compiler.link_shared_object(
+            objects, target, target_lang="c++",
+            extra_postargs=["-Wl,-soname,libdrawfilter.so.1", "-Wl,--no-undefined"])
+
+
+native = Pybind11Extension(
+    "drawfilter._native",
+    sorted([os.path.join("src", s) for s in ("module.cpp", "stepping_reader.cpp")]) +
+    [os.path.relpath(os.path.join(CORE, s), HERE) for s in CORE_SOURCES],
+    include_dirs=[CORE, os.path.join(TREE, "include"), os.path.join(TREE, "tools", "encoder")],
+    define_macros=[("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),
+                   ("DRAWVIEW_INSTALL_FILTER", '"%s"' % INSTALLED_FILTER),
+                   ("DRAWVIEW_VERSION", '"%s"' % version())],
+    extra_compile_args=pkg_config("--cflags"),
+    extra_link_args=pkg_config("--libs"),
+    cxx_std=20,
+)
+
+setup(
+    name="drawfilter",
+    version=version(),
+    description="Structured Graphics Format drawings: read, render, convert on Dask",
+    packages=["drawfilter"],
+    package_data={"drawfilter": ["py.typed", "*.pyi"]},
+    ext_modules=[native],
+    cmdclass={"build_ext": BuildWithFilter},
+    python_requires=">=3.9",
+)
