@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/tree"
 (cd "$source" && cp -r CMakeLists.txt include interface stream translate platform python "$work/tree/")
-mkdir -p "$work/tree/tools" && cp -r "$source/tools/drawview" "$work/tree/tools/"
+mkdir -p "$work/tree/tools" && cp -r "$source/tools/drawview" "$source/tools/encoder" "$work/tree/tools/"
 rm -rf "$work/tree/python/build" "$work/tree/python/"*.egg-info
 
 /usr/bin/python3 -m venv --system-site-packages "$work/env"
