@@ -7,6 +7,9 @@
 
 // The state of one object record while it is read.
 struct ObjectRead {
+    // The byte arrays are left as they are: each is written before it is read.
+    ObjectRead(VwInstance *forInstance, VwInputStream *forStream)
+        : instance(forInstance), stream(forStream) {}
     VwInstance *instance;
     VwInputStream *stream;
     const ObjectKind *row = nullptr;
@@ -18,11 +21,13 @@ struct ObjectRead {
     bool penFlag = false; // the pen item goes out at the end of the record
     bool levelOpened = false;
     int16_t cornerLimit = 1000; // of a two-point shape's corners: stored from version 2 on
-    // While set, the fields come from these bytes, which the header, the rest of a
-    // kind section after its fill, or the trailing group took in one piece.
-    const uint8_t *direct = nullptr;
-    bool sectionTaken = false; // the whole kind section is consumed, padding included
-    uint8_t sectionRest[16] = {};
+    // The rest of a kind section after its fill data, taken in one piece.
+    const uint8_t *rest = nullptr;
+    bool sectionTaken = false;         // the whole kind section is consumed, padding included
+    const uint8_t *fill = nullptr;     // the fill data, when taken with the header
+    const uint8_t *trailing = nullptr; // trailing group A, when taken with the section
+    uint8_t header[34 + kFillBytes];   // the header and fill data, decoded
+    uint8_t sectionRest[16 + 13];      // the section after its fill and trailing group A, decoded
 };
 
 // The reader of a kind section and the begin item of a group or span, shared by the kinds
@@ -40,69 +45,50 @@ constexpr int32_t kSectionBytes = 21;
 constexpr int32_t kSectionEnd = kHeaderBytes + kSectionBytes; // 55
 constexpr int32_t kTrailingAEnd = 68;
 
-uint8_t Byte(ObjectRead &o) {
-    return o.direct != nullptr ? *o.direct++ : DataByteReader(o.instance);
-}
-int16_t Read16(ObjectRead &o) {
-    if (o.direct != nullptr) {
-        o.direct += 2;
-        return static_cast<int16_t>(o.direct[-2] | (o.direct[-1] << 8));
-    }
-    return static_cast<int16_t>(ReadNumber16(o.stream, o.instance));
-}
-void Drop16(ObjectRead &o) {
-    if (o.direct != nullptr) {
-        o.direct += 2;
-    } else {
-        ReadNumber16(o.stream, o.instance);
-    }
-}
-void Drop32(ObjectRead &o) {
-    if (o.direct != nullptr) {
-        o.direct += 4;
-    } else {
-        ReadNumber32(o.stream, o.instance);
-    }
-}
-void Point(ObjectRead &o, int index) {
-    VwPoint &point = o.instance->s.pointBuffer[index];
-    if (o.direct != nullptr) {
-        point.x = Read16(o);
-        point.y = Read16(o);
-        return;
-    }
-    ReadPoint(&point, o.stream, o.instance);
+// A little-endian 16-bit field at offset of a fixed layout taken in one piece.
+int16_t At16(const uint8_t *bytes, int32_t offset) {
+    return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-// No item goes out between a section's fill data and its end, so the section's other
-// 16 bytes, padding included, are taken in one piece, as the header is.
-void SectionRestTake(ObjectRead &o) {
-    constexpr int32_t kRest = kSectionBytes - 5;
-    static_assert(sizeof o.sectionRest == kRest);
-    o.direct = TakeDirect(o.instance, kRest);
-    if (o.direct == nullptr) {
-        ReadDataBytes(o.sectionRest, kRest, o.instance);
-        o.direct = o.sectionRest;
-    }
+int16_t Read16(ObjectRead &o) { return static_cast<int16_t>(ReadNumber16(o.stream, o.instance)); }
+void Drop16(ObjectRead &o) { ReadNumber16(o.stream, o.instance); }
+void Drop32(ObjectRead &o) { ReadNumber32(o.stream, o.instance); }
+void Point(ObjectRead &o, int index) {
+    ReadPoint(&o.instance->s.pointBuffer[index], o.stream, o.instance);
+}
+// The point at offset of rest, into pointBuffer[index].
+void PointAt(ObjectRead &o, int index, int32_t offset) {
+    o.instance->s.pointBuffer[index] = {At16(o.rest, offset), At16(o.rest, offset + 2)};
+}
+
+// No item goes out between a section's fill data and its end, nor between that end and
+// trailing group A, so the section's other 16 bytes, padding included, are taken in one
+// piece, with the trailing group when the record has one.
+void SectionRestTake(ObjectRead &o, bool withTrailing) {
+    constexpr int32_t kRest = kSectionBytes - kFillBytes;
+    constexpr int32_t kTrailing = kTrailingAEnd - kSectionEnd;
+    static_assert(sizeof o.sectionRest == kRest + kTrailing);
+    o.rest = withTrailing ? FieldBytes(o.instance, kRest + kTrailing, o.sectionRest)
+                          : FieldBytes(o.instance, kRest, o.sectionRest);
+    o.trailing = withTrailing ? o.rest + kRest : nullptr;
     o.sectionTaken = true;
 }
 
-// ---- Kind sections: each reads its layout after the fill data, if the section begins with
-// fill data, and returns the bytes it used ----
+// ---- Kind sections: each reads its layout and returns the bytes it used. A section that
+// begins with fill data finds the rest of it in rest, at offsets from the fill's end ----
 
 // Four-point shapes: fill, then four points delivered third, fourth, first, second.
 int32_t FourPointSection(ObjectRead &o) {
-    Point(o, 2);
-    Point(o, 3);
-    Point(o, 0);
-    Point(o, 1);
+    PointAt(o, 2, 0);
+    PointAt(o, 3, 4);
+    PointAt(o, 0, 8);
+    PointAt(o, 1, 12);
     return 21;
 }
 
 // Poly figures: fill and a count; the points follow in a RecPointData record.
 int32_t PolySection(ObjectRead &o) {
-    Drop16(o);
-    o.instance->s.stringsLeft = Read16(o);
+    o.instance->s.stringsLeft = At16(o.rest, 2); // after a number not used
     return 9;
 }
 
@@ -121,10 +107,10 @@ int32_t SpanSection(ObjectRead &o) {
 
 // Two-point shapes: fill, two points, and the corner limit that version 2 and later store.
 int32_t TwoPointSection(ObjectRead &o) {
-    Point(o, 0);
-    Point(o, 1);
+    PointAt(o, 0, 0);
+    PointAt(o, 1, 4);
     if (o.instance->s.objectVersion >= 2) {
-        o.cornerLimit = Read16(o);
+        o.cornerLimit = At16(o.rest, 8);
         return 15;
     }
     return 13;
@@ -152,9 +138,9 @@ int32_t LineSection(ObjectRead &o) {
 
 // Three-point figures: fill and three points.
 int32_t ThreePointSection(ObjectRead &o) {
-    Point(o, 0);
-    Point(o, 1);
-    Point(o, 2);
+    PointAt(o, 0, 0);
+    PointAt(o, 1, 4);
+    PointAt(o, 2, 8);
     return 17;
 }
 
@@ -172,8 +158,7 @@ int32_t GroupSection(ObjectRead &o) {
         frame.penStyle = s.currentPen.style;
         frame.penColour = s.currentPen.colour;
     }
-    Drop32(o);
-    uint16_t members = static_cast<uint16_t>(Read16(o));
+    const uint16_t members = static_cast<uint16_t>(At16(o.rest, 4)); // after a 32-bit number
     if (o.levelOpened) {
         // Only the low byte counts: 300 members count as 44.
         s.save.groupMembersLeft[s.save.groupLevel] = static_cast<uint8_t>(members);
@@ -399,22 +384,19 @@ static_assert(RowsInKindOrder());
 
 // Kind, style, shift, box, angle, size change and colour; builds the header's
 // transform entry in slot 1.
-uint8_t HeaderRead(ObjectRead &o) {
+// With withFill, the fill data that follows is taken with it.
+uint8_t HeaderRead(ObjectRead &o, bool withFill) {
     VwInstanceOwn &s = o.instance->s;
-    // The header's bytes in one piece, from the buffer or decoded into a local: no
-    // item goes out while they are read.
-    uint8_t decoded[kHeaderBytes];
-    o.direct = TakeDirect(o.instance, kHeaderBytes);
-    if (o.direct == nullptr) {
-        ReadDataBytes(decoded, kHeaderBytes, o.instance);
-        o.direct = decoded;
-    }
-    s.save.objectKind = static_cast<int8_t>(Byte(o));
+    // The header's bytes in one piece, from the buffer or decoded: no item goes out
+    // while they are read.
+    static_assert(sizeof o.header == kHeaderBytes + kFillBytes);
+    // Each size a constant, so that the test for escapes unrolls.
+    const uint8_t *h = withFill ? FieldBytes(o.instance, kHeaderBytes + kFillBytes, o.header)
+                                : FieldBytes(o.instance, kHeaderBytes, o.header);
+    s.save.objectKind = static_cast<int8_t>(h[0]);
     o.kind = s.save.objectKind;
-    uint8_t styleByte = Byte(o);
-
-    s.objectOffset.x = Read16(o);
-    s.objectOffset.y = Read16(o);
+    s.objectOffset.x = At16(h, 2);
+    s.objectOffset.y = At16(h, 4);
     // Fields whose flag stays clear keep what the slot held before.
     VwTransformEntry &entry = s.transformEntries[1];
     entry.centreX = 0;
@@ -429,17 +411,15 @@ uint8_t HeaderRead(ObjectRead &o) {
         entry.shiftY = s.objectOffset.y;
     }
 
-    o.x1 = Read16(o);
-    o.y1 = Read16(o);
-    int16_t x2 = Read16(o);
-    int16_t y2 = Read16(o);
-    o.width = Sub16(x2, o.x1);
-    o.height = Sub16(y2, o.y1);
-    s.objectAngle = Read16(o);
+    o.x1 = At16(h, 6);
+    o.y1 = At16(h, 8);
+    o.width = Sub16(At16(h, 10), o.x1);
+    o.height = Sub16(At16(h, 12), o.y1);
+    s.objectAngle = At16(h, 14);
 
     // A size change scales from the old extent to the new, unless the new one is 0.
-    int16_t widthChange = Read16(o);
-    int16_t heightChange = Read16(o);
+    const int16_t widthChange = At16(h, 16);
+    const int16_t heightChange = At16(h, 18);
     if (widthChange != 0 && o.width + widthChange != 0) {
         entry.flags |= TransformScaleX;
         entry.scaleXNew = Add16(o.width, widthChange);
@@ -454,39 +434,27 @@ uint8_t HeaderRead(ObjectRead &o) {
         s.transformCount = 1;
     }
 
-    uint8_t red = Byte(o);
-    uint8_t green = Byte(o);
-    uint8_t blue = Byte(o);
-    s.currentPen.colour = ColourOf(red, green, blue);
-    Byte(o);
-    Drop16(o);
-    Drop32(o);
-    Drop32(o);
-    o.direct = nullptr;
+    s.currentPen.colour = ColourOf(h[20], h[21], h[22]);
+    // Bytes 23 to 33 are not used.
+    o.fill = withFill ? h + kHeaderBytes : nullptr;
     s.bodyConsumed = kHeaderBytes;
-    return styleByte;
+    return h[1]; // the style byte
 }
 
 // Trailing group A: the pen width and the rotation about a shifted centre.
 void TrailingGroupRead(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
     uint8_t decoded[kTrailingAEnd - kSectionEnd]; // as for the header
-    o.direct = TakeDirect(o.instance, kTrailingAEnd - kSectionEnd);
-    if (o.direct == nullptr) {
-        ReadDataBytes(decoded, kTrailingAEnd - kSectionEnd, o.instance);
-        o.direct = decoded;
-    }
-    Byte(o);
-    Drop32(o);
-    uint16_t penWidth = static_cast<uint16_t>(Read16(o));
+    const uint8_t *t = o.trailing != nullptr
+                           ? o.trailing
+                           : FieldBytes(o.instance, kTrailingAEnd - kSectionEnd, decoded);
+    // At 0, 1 to 4, 7 and 8: not used.
+    const uint16_t penWidth = static_cast<uint16_t>(At16(t, 5));
     s.currentPen.widthX = penWidth;
     s.currentPen.widthY = penWidth;
-    Byte(o);
-    Byte(o);
     o.penFlag = true;
-    int16_t rotateX = Read16(o);
-    int16_t rotateY = Read16(o);
-    o.direct = nullptr;
+    const int16_t rotateX = At16(t, 9);
+    const int16_t rotateY = At16(t, 11);
     if (rotateX == 0 && rotateY == 0 && s.objectAngle == 0) {
         if (s.transformCount != 0) {
             s.transformEntries[0] = s.transformEntries[1];
@@ -532,10 +500,16 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     VwInstanceOwn &s = instance->s;
     s.transformCount = 0;
     s.save.savedTransformCount = 0;
-    ObjectRead o{instance, stream};
+    ObjectRead o(instance, stream);
 
-    uint8_t styleByte = HeaderRead(o);
+    // The kind byte, seen before the header is decoded, tells whether fill data follows
+    // it; then both are decoded in one piece.
+    uint8_t kindByte = 0;
+    const bool fillWithHeader = PeekDecodedByte(instance, &kindByte) &&
+                                ObjectKindOf(static_cast<int8_t>(kindByte)).fill != FillNone;
+    uint8_t styleByte = HeaderRead(o, fillWithHeader);
     const ObjectKind &row = ObjectKindOf(o.kind);
+    const bool trailingA = s.objectVersion >= 2 && length >= kTrailingAEnd;
     o.row = &row;
     if (row.text != TextNone) {
         StyleFlagsApply(styleByte, instance);
@@ -545,11 +519,15 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     }
 
     if (row.fill != FillNone) {
-        FillRead(instance);
+        if (o.fill != nullptr) {
+            FillFrom(o.fill, instance);
+        } else {
+            FillRead(instance);
+        }
         if (row.fill == FillSent) {
             EmitFill(instance);
         }
-        SectionRestTake(o);
+        SectionRestTake(o, trailingA);
     }
     int32_t used = row.layout->section != nullptr ? row.layout->section(o) : 0;
     if (row.mark == MarkInGroup17 && KindSeventeenGroupOpen(instance)) {
@@ -558,10 +536,10 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     if (!o.sectionTaken) {
         DropDataBytes(kSectionBytes - used, instance);
     }
-    o.direct = nullptr;
+    o.rest = nullptr;
     s.bodyConsumed = kSectionEnd;
 
-    if (s.objectVersion >= 2 && length >= kTrailingAEnd) {
+    if (trailingA) {
         TrailingGroupRead(o);
     } else if (s.transformCount != 0) {
         s.transformEntries[0] = s.transformEntries[1];

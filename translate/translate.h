@@ -146,7 +146,10 @@ inline uint32_t ColourOf(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // ---- Line and fill attributes ----
+// The fill data: the fill code, red, green, blue and a byte not used.
+inline constexpr int32_t kFillBytes = 5;
 void FillRead(VwInstance *instance);
+void FillFrom(const uint8_t *bytes, VwInstance *instance); // from bytes already read
 uint16_t PenStyleFor(uint8_t styleByte);
 
 // ---- Objects ----
