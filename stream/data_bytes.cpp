@@ -46,26 +46,54 @@ void Advance(VwInputStream *stream, int32_t n) {
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
 }
 
+// The first n bytes of word, little-endian, into dest (n below 8).
+inline void StoreFirstBytes(uint8_t *dest, uint64_t word, int32_t n) {
+    if ((n & 4) != 0) {
+        std::memcpy(dest, &word, 4);
+        dest += 4;
+        word >>= 32;
+    }
+    if ((n & 2) != 0) {
+        std::memcpy(dest, &word, 2);
+        dest += 2;
+        word >>= 16;
+    }
+    if ((n & 1) != 0) {
+        *dest = static_cast<uint8_t>(word);
+    }
+}
+
 // The literals at the start of span stored bytes (the first known to be one), up to the
-// first escape, copied into dest unless kDrop; returns how many. Eight bytes are tested
-// at a time for an escape; a long stretch without one is searched in one piece. Bytes of
-// dest past the literals may be written too, up to span: they are decoded again later.
-template <bool kDrop> int32_t LiteralsBefore(const uint8_t *stored, int32_t span, uint8_t *dest) {
+// first escape, copied into dest unless kDrop; returns how many. The buffer holds room
+// stored bytes from stored on (room at least span). Eight bytes are tested at a time for
+// an escape, also past span while the buffer holds them; a long stretch without one is
+// searched in one piece. Bytes of dest past the literals may be written too, up to span:
+// they are decoded again later.
+template <bool kDrop>
+int32_t LiteralsBefore(const uint8_t *stored, int32_t span, int32_t room, uint8_t *dest) {
     int32_t n = 0;
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t kOnes = 0x0101010101010101u;
         constexpr uint64_t kHighs = 0x8080808080808080u;
-        for (int words = 0; span - n >= 8 && words < 4; ++words) {
+        for (int words = 0; room - n >= 8 && words < 4; ++words) {
             uint64_t bytes;
             std::memcpy(&bytes, stored + n, 8);
-            if constexpr (!kDrop) {
-                std::memcpy(dest + n, &bytes, 8);
-            }
             // A zero byte of the complement is an escape; the lowest one is the first.
             const uint64_t complement = ~bytes;
             const uint64_t escapes = (complement - kOnes) & ~complement & kHighs;
-            if (escapes != 0) {
-                return n + (std::countr_zero(escapes) >> 3);
+            const int32_t literals = escapes != 0 ? std::countr_zero(escapes) >> 3 : 8;
+            if (span - n < 8) {
+                const int32_t taken = literals < span - n ? literals : span - n;
+                if constexpr (!kDrop) {
+                    StoreFirstBytes(dest + n, bytes, taken);
+                }
+                return n + taken;
+            }
+            if constexpr (!kDrop) {
+                std::memcpy(dest + n, &bytes, 8);
+            }
+            if (literals != 8) {
+                return n + literals;
             }
             n += 8;
         }
@@ -94,11 +122,27 @@ template <bool kDrop> int32_t LiteralsBefore(const uint8_t *stored, int32_t span
 // in one store when there is room: the bytes past the run's are written again by what is
 // decoded after it, since dest is filled up to its count in order.
 inline void CopiesInto(uint8_t *dest, uint8_t byte, uint32_t take, int32_t room) {
+    const uint64_t copies = byte * 0x0101010101010101u;
     if (take == 1) {
         *dest = byte;
     } else if (take <= 8 && room >= 8) {
-        const uint64_t copies = byte * 0x0101010101010101u;
         std::memcpy(dest, &copies, 8);
+    } else if (take <= 16 && room >= 16) {
+        std::memcpy(dest, &copies, 8);
+        std::memcpy(dest + 8, &copies, 8);
+    } else if (take < 8) {
+        // Exactly take copies, the room being short: four, two and one at a time.
+        if ((take & 4) != 0) {
+            std::memcpy(dest, &copies, 4);
+            dest += 4;
+        }
+        if ((take & 2) != 0) {
+            std::memcpy(dest, &copies, 2);
+            dest += 2;
+        }
+        if ((take & 1) != 0) {
+            *dest = byte;
+        }
     } else {
         std::memset(dest, byte, take);
     }
@@ -136,7 +180,7 @@ template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwIns
             // stretch is searched for its escape in one piece.
             const int32_t room = static_cast<int32_t>(end - cursor);
             const int32_t span = room < count - done ? room : count - done;
-            int32_t n = LiteralsBefore<kDrop>(cursor, span, kDrop ? nullptr : dest + done);
+            int32_t n = LiteralsBefore<kDrop>(cursor, span, room, kDrop ? nullptr : dest + done);
             runByte = cursor[n - 1]; // each literal is the byte delivered last
             cursor += n;
             done += n;
@@ -145,14 +189,18 @@ template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwIns
         if (end - cursor < 3) {
             break;
         }
-        // The escape delivers its first copy; the others wait in runCount.
-        runCount = static_cast<uint16_t>(cursor[1] - 1);
+        // The escape's copies, as many as count still wants; the others wait in runCount.
+        // A count of 0 stands for 65,536 copies.
         runByte = cursor[2];
+        const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
+        uint32_t take = static_cast<uint32_t>(count - done);
+        take = copies < take ? copies : take;
         if constexpr (!kDrop) {
-            dest[done] = runByte;
+            CopiesInto(dest + done, runByte, take, count - done);
         }
+        runCount = copies - take;
         cursor += 3;
-        ++done;
+        done += static_cast<int32_t>(take);
     }
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - (cursor - stream->cursor));
     stream->cursor = cursor;

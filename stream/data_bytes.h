@@ -6,7 +6,6 @@
 #include "stream/input_stream.h"
 
 #include <cstdint>
-#include <cstring>
 
 uint8_t PlainByteReader(VwInstance *instance);
 uint8_t RunLengthByteReader(VwInstance *instance);
@@ -52,25 +51,6 @@ inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
 #endif
 }
 
-// Whether any of n stored bytes is an escape, eight at a time.
-inline bool AnyEscape(const uint8_t *bytes, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        const uint64_t complement = ~word; // an escape is a zero byte of it
-        if (((complement - 0x0101010101010101u) & ~complement & 0x8080808080808080u) != 0) {
-            return true;
-        }
-    }
-    for (; i < n; ++i) {
-        if (bytes[i] == 0xFF) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The next data byte of a run-length body, seen without decoding it, so that a caller can
 // choose how many bytes to decode in one piece; false when only a read can tell it (at the
 // buffer's end), for a plain body (whose fields are taken from the buffer in place anyway),
@@ -101,25 +81,18 @@ inline bool PeekDecodedByte(const VwInstance *instance, uint8_t *byte) {
 #endif
 }
 
-// A fixed-layout field of n data bytes in one piece: straight from the buffer when it
-// holds them and they need no decoding, otherwise decoded into local (n bytes).
+// A fixed-layout field of n data bytes in one piece: straight from the buffer when the
+// body is plain and the buffer holds them, otherwise decoded into local (n bytes). A
+// run-length field is always decoded: testing it for escapes first costs as much.
 void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance);
 inline const uint8_t *FieldBytes(VwInstance *instance, int32_t n, uint8_t *local) {
 #ifndef DRAWFILTER_BYTE_AT_A_TIME
     VwInputStream *stream = instance->s.stream;
-    if (stream->bytesLeft >= n) {
+    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= n) {
         const uint8_t *bytes = stream->cursor;
-        const DataByteReaderFn reader = instance->s.dataByteReader;
-        if (reader == &PlainByteReader ||
-            (reader == &RunLengthByteReader && instance->s.save.runCount == 0 &&
-             !AnyEscape(bytes, n))) {
-            if (reader != &PlainByteReader) {
-                instance->s.save.runByte = bytes[n - 1]; // the literal delivered last
-            }
-            stream->cursor += n;
-            stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
-            return bytes;
-        }
+        stream->cursor += n;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
+        return bytes;
     }
 #endif
     ReadDataBytes(local, n, instance);
