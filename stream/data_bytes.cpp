@@ -160,31 +160,32 @@ template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwIns
     uint32_t runCount = save.runCount;
     uint8_t runByte = save.runByte;
     int32_t done = 0;
-    while (done < count) {
-        if (runCount != 0) {
-            // The run's copies straight into the destination.
-            uint32_t take = static_cast<uint32_t>(count - done);
-            take = runCount < take ? runCount : take;
-            if constexpr (!kDrop) {
-                CopiesInto(dest + done, runByte, take, count - done);
-            }
-            runCount -= take;
-            done += static_cast<int32_t>(take);
-            continue;
+    if (runCount != 0) {
+        // The pending run's copies straight into the destination. Only a run that began
+        // before this call can be pending here: one begun below is taken as far as count
+        // goes, and what it leaves over waits for the next call.
+        uint32_t take = static_cast<uint32_t>(count);
+        take = runCount < take ? runCount : take;
+        if constexpr (!kDrop) {
+            CopiesInto(dest, runByte, take, count);
         }
-        if (cursor == end) {
-            break;
-        }
+        runCount -= take;
+        done = static_cast<int32_t>(take);
+    }
+    bool literalLast = false; // runByte is then the last literal, cursor[-1]
+    while (done < count && cursor != end) {
         if (*cursor != 0xFF) {
-            // Literals up to the next escape, the count or the buffer's end; a long
-            // stretch is searched for its escape in one piece.
+            // Literals up to the next escape, the count or the buffer's end.
             const int32_t room = static_cast<int32_t>(end - cursor);
             const int32_t span = room < count - done ? room : count - done;
             int32_t n = LiteralsBefore<kDrop>(cursor, span, room, kDrop ? nullptr : dest + done);
-            runByte = cursor[n - 1]; // each literal is the byte delivered last
             cursor += n;
             done += n;
-            continue;
+            literalLast = true;
+            if (done == count || cursor == end) {
+                break;
+            }
+            // Otherwise the literals stopped at an escape.
         }
         if (end - cursor < 3) {
             break;
@@ -201,6 +202,10 @@ template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwIns
         runCount = copies - take;
         cursor += 3;
         done += static_cast<int32_t>(take);
+        literalLast = false;
+    }
+    if (literalLast) {
+        runByte = cursor[-1]; // each literal is the byte delivered last
     }
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - (cursor - stream->cursor));
     stream->cursor = cursor;

@@ -26,8 +26,8 @@ struct ObjectRead {
     bool sectionTaken = false;         // the whole kind section is consumed, padding included
     const uint8_t *fill = nullptr;     // the fill data, when taken with the header
     const uint8_t *trailing = nullptr; // trailing group A, when taken with the section
-    uint8_t header[34 + kFillBytes];   // the header and fill data, decoded
-    uint8_t sectionRest[16 + 13];      // the section after its fill and trailing group A, decoded
+    uint8_t header[68];                // the header and what was taken with it, decoded
+    uint8_t sectionRest[21 + 13];      // the section after its fill and trailing group A, decoded
 };
 
 // The reader of a kind section and the begin item of a group or span, shared by the kinds
@@ -35,6 +35,7 @@ struct ObjectRead {
 struct KindLayout {
     int32_t (*section)(ObjectRead &); // the bytes of the section it used, fill data included
     void (*bracket)(ObjectRead &);    // group or span begin
+    bool streamed; // an item goes out inside the section, so it is read as it comes
 };
 
 namespace {
@@ -50,27 +51,32 @@ int16_t At16(const uint8_t *bytes, int32_t offset) {
     return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-int16_t Read16(ObjectRead &o) { return static_cast<int16_t>(ReadNumber16(o.stream, o.instance)); }
 void Drop16(ObjectRead &o) { ReadNumber16(o.stream, o.instance); }
-void Drop32(ObjectRead &o) { ReadNumber32(o.stream, o.instance); }
-void Point(ObjectRead &o, int index) {
-    ReadPoint(&o.instance->s.pointBuffer[index], o.stream, o.instance);
-}
 // The point at offset of rest, into pointBuffer[index].
 void PointAt(ObjectRead &o, int index, int32_t offset) {
     o.instance->s.pointBuffer[index] = {At16(o.rest, offset), At16(o.rest, offset + 2)};
 }
 
+constexpr int32_t kTrailingBytes = kTrailingAEnd - kSectionEnd; // 13
+
 // No item goes out between a section's fill data and its end, nor between that end and
-// trailing group A, so the section's other 16 bytes, padding included, are taken in one
-// piece, with the trailing group when the record has one.
-void SectionRestTake(ObjectRead &o, bool withTrailing) {
-    constexpr int32_t kRest = kSectionBytes - kFillBytes;
-    constexpr int32_t kTrailing = kTrailingAEnd - kSectionEnd;
-    static_assert(sizeof o.sectionRest == kRest + kTrailing);
-    o.rest = withTrailing ? FieldBytes(o.instance, kRest + kTrailing, o.sectionRest)
-                          : FieldBytes(o.instance, kRest, o.sectionRest);
-    o.trailing = withTrailing ? o.rest + kRest : nullptr;
+// trailing group A, so the section's other bytes, padding included, are taken in one
+// piece, with the trailing group when the record has one: after the fill data, or the
+// whole section of a kind without fill data.
+void SectionRestTake(ObjectRead &o, bool withFill, bool withTrailing) {
+    const int32_t rest = withFill ? kSectionBytes - kFillBytes : kSectionBytes;
+    static_assert(sizeof o.sectionRest == kSectionBytes + kTrailingBytes);
+    // Each size a constant, so that the copies unroll.
+    if (withFill) {
+        o.rest = withTrailing ? FieldBytes(o.instance, kSectionBytes - kFillBytes + kTrailingBytes,
+                                           o.sectionRest)
+                              : FieldBytes(o.instance, kSectionBytes - kFillBytes, o.sectionRest);
+    } else {
+        o.rest = withTrailing
+                     ? FieldBytes(o.instance, kSectionBytes + kTrailingBytes, o.sectionRest)
+                     : FieldBytes(o.instance, kSectionBytes, o.sectionRest);
+    }
+    o.trailing = withTrailing ? o.rest + rest : nullptr;
     o.sectionTaken = true;
 }
 
@@ -96,8 +102,7 @@ int32_t PolySection(ObjectRead &o) {
 int32_t SpanSection(ObjectRead &o) {
     // A 17th span is refused: its count is read and dropped.
     o.levelOpened = SpanLevelOpen(o.instance);
-    Drop32(o);
-    uint16_t count = ReadNumber16(o.stream, o.instance);
+    const uint16_t count = static_cast<uint16_t>(At16(o.rest, 4)); // after a 32-bit number
     if (o.levelOpened) {
         VwSaveData &save = o.instance->s.save;
         save.spanObjectsLeft[save.spanTop] = count;
@@ -130,10 +135,9 @@ int32_t CorneredSection(ObjectRead &o) {
 
 // A line, delivered second point first.
 int32_t LineSection(ObjectRead &o) {
-    Point(o, 1);
-    Point(o, 0);
-    DropDataBytes(3, o.instance);
-    return 11;
+    PointAt(o, 1, 0);
+    PointAt(o, 0, 4);
+    return 11; // three bytes not used
 }
 
 // Three-point figures: fill and three points.
@@ -169,20 +173,18 @@ int32_t GroupSection(ObjectRead &o) {
 // A single string; selects its font and sets the string's header.
 int32_t TextStringSection(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
-    Drop16(o);
-    FontSelect(DataByteReader(o.instance), o.instance); // replaces the style fields too
-    s.textString.length = Read16(o);
-    s.fontDescription.height = Read16(o);
-    s.fontDescription.width = Read16(o);
+    // At 0, 9 and 15: numbers not used.
+    FontSelect(o.rest[2], o.instance); // replaces the style fields too
+    s.textString.length = At16(o.rest, 3);
+    s.fontDescription.height = At16(o.rest, 5);
+    s.fontDescription.width = At16(o.rest, 7);
     s.fontDescription.escapement = s.objectAngle;
     s.fontDescription.orientation = s.objectAngle;
-    Drop16(o);
-    s.textString.x = Read16(o);
-    s.textString.y = Read16(o);
-    Drop16(o);
+    s.textString.x = At16(o.rest, 11);
+    s.textString.y = At16(o.rest, 13);
     // Alignment: bits 0-1 horizontal (left, centre, right; 3 keeps the previous
     // text's), bits 2-4 vertical (4 and 8 bottom, 16 baseline).
-    uint8_t alignment = DataByteReader(o.instance);
+    const uint8_t alignment = o.rest[17];
     switch (alignment & 3) {
     case 0:
         s.textString.alignment = 0;
@@ -248,12 +250,8 @@ int32_t TextBlockSection(ObjectRead &o) {
 
 // Read, never drawn.
 int32_t NotDrawnSection(ObjectRead &o) {
-    Drop16(o);
-    Point(o, 0);
-    Point(o, 1);
-    for (int i = 0; i < 5; ++i) {
-        Drop16(o);
-    }
+    PointAt(o, 0, 2);
+    PointAt(o, 1, 6); // after a number; five numbers follow
     return 20;
 }
 
@@ -314,19 +312,19 @@ void FigureEmit(ObjectRead &o) {
 
 // ---- The kind table ----
 
-constexpr KindLayout kFourPoint = {&FourPointSection, nullptr};
-constexpr KindLayout kPoly = {&PolySection, nullptr};
-constexpr KindLayout kSpan = {&SpanSection, &SpanBegin};
-constexpr KindLayout kTwoPoint = {&TwoPointSection, nullptr};
-constexpr KindLayout kCornered = {&CorneredSection, nullptr};
-constexpr KindLayout kLine = {&LineSection, nullptr};
-constexpr KindLayout kThreePoint = {&ThreePointSection, nullptr};
-constexpr KindLayout kGroup = {&GroupSection, &GroupBegin};
-constexpr KindLayout kGroupOpeningSpan = {&GroupSection, &GroupOpeningSpanBegin};
-constexpr KindLayout kTextString = {&TextStringSection, nullptr};
-constexpr KindLayout kTextBlock = {&TextBlockSection, nullptr};
-constexpr KindLayout kNotDrawn = {&NotDrawnSection, nullptr};
-constexpr KindLayout kSkipped = {nullptr, nullptr}; // the 21 bytes are skipped
+constexpr KindLayout kFourPoint = {&FourPointSection, nullptr, false};
+constexpr KindLayout kPoly = {&PolySection, nullptr, false};
+constexpr KindLayout kSpan = {&SpanSection, &SpanBegin, false};
+constexpr KindLayout kTwoPoint = {&TwoPointSection, nullptr, false};
+constexpr KindLayout kCornered = {&CorneredSection, nullptr, false};
+constexpr KindLayout kLine = {&LineSection, nullptr, false};
+constexpr KindLayout kThreePoint = {&ThreePointSection, nullptr, false};
+constexpr KindLayout kGroup = {&GroupSection, &GroupBegin, false};
+constexpr KindLayout kGroupOpeningSpan = {&GroupSection, &GroupOpeningSpanBegin, false};
+constexpr KindLayout kTextString = {&TextStringSection, nullptr, false};
+constexpr KindLayout kTextBlock = {&TextBlockSection, nullptr, true};
+constexpr KindLayout kNotDrawn = {&NotDrawnSection, nullptr, false};
+constexpr KindLayout kSkipped = {nullptr, nullptr, false}; // the 21 bytes are skipped
 
 // Columns: kind, section layout, fill data, figure item and its size, poly kind, where the
 // point list begins, item 0x30c request, text.
@@ -384,15 +382,46 @@ static_assert(RowsInKindOrder());
 
 // Kind, style, shift, box, angle, size change and colour; builds the header's
 // transform entry in slot 1.
-// With withFill, the fill data that follows is taken with it.
-uint8_t HeaderRead(ObjectRead &o, bool withFill) {
+// What a record's first piece holds beside the header: the bytes after it up to the next
+// item that goes out in the record.
+enum class FirstPiece { Header, HeaderAndFill, HeaderAndSection, HeaderSectionAndTrailing };
+
+FirstPiece FirstPieceOf(const ObjectKind &row, bool trailingA) {
+    if (row.fill != FillNone) {
+        return FirstPiece::HeaderAndFill; // item 0x102 follows the fill data
+    }
+    if (row.layout->streamed) {
+        return FirstPiece::Header;
+    }
+    return trailingA ? FirstPiece::HeaderSectionAndTrailing : FirstPiece::HeaderAndSection;
+}
+
+uint8_t HeaderRead(ObjectRead &o, FirstPiece piece) {
     VwInstanceOwn &s = o.instance->s;
     // The header's bytes in one piece, from the buffer or decoded: no item goes out
-    // while they are read.
-    static_assert(sizeof o.header == kHeaderBytes + kFillBytes);
-    // Each size a constant, so that the test for escapes unrolls.
-    const uint8_t *h = withFill ? FieldBytes(o.instance, kHeaderBytes + kFillBytes, o.header)
-                                : FieldBytes(o.instance, kHeaderBytes, o.header);
+    // while they are read. Each size a constant, so that the copies unroll.
+    static_assert(sizeof o.header == kTrailingAEnd);
+    const uint8_t *h = nullptr;
+    switch (piece) {
+    case FirstPiece::Header:
+        h = FieldBytes(o.instance, kHeaderBytes, o.header);
+        break;
+    case FirstPiece::HeaderAndFill:
+        h = FieldBytes(o.instance, kHeaderBytes + kFillBytes, o.header);
+        o.fill = h + kHeaderBytes;
+        break;
+    case FirstPiece::HeaderAndSection:
+        h = FieldBytes(o.instance, kSectionEnd, o.header);
+        break;
+    case FirstPiece::HeaderSectionAndTrailing:
+        h = FieldBytes(o.instance, kTrailingAEnd, o.header);
+        o.trailing = h + kSectionEnd;
+        break;
+    }
+    if (piece == FirstPiece::HeaderAndSection || piece == FirstPiece::HeaderSectionAndTrailing) {
+        o.rest = h + kHeaderBytes;
+        o.sectionTaken = true;
+    }
     s.save.objectKind = static_cast<int8_t>(h[0]);
     o.kind = s.save.objectKind;
     s.objectOffset.x = At16(h, 2);
@@ -436,7 +465,6 @@ uint8_t HeaderRead(ObjectRead &o, bool withFill) {
 
     s.currentPen.colour = ColourOf(h[20], h[21], h[22]);
     // Bytes 23 to 33 are not used.
-    o.fill = withFill ? h + kHeaderBytes : nullptr;
     s.bodyConsumed = kHeaderBytes;
     return h[1]; // the style byte
 }
@@ -502,14 +530,16 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     s.save.savedTransformCount = 0;
     ObjectRead o(instance, stream);
 
-    // The kind byte, seen before the header is decoded, tells whether fill data follows
-    // it; then both are decoded in one piece.
-    uint8_t kindByte = 0;
-    const bool fillWithHeader = PeekDecodedByte(instance, &kindByte) &&
-                                ObjectKindOf(static_cast<int8_t>(kindByte)).fill != FillNone;
-    uint8_t styleByte = HeaderRead(o, fillWithHeader);
-    const ObjectKind &row = ObjectKindOf(o.kind);
+    // The kind byte, seen before the header is decoded, tells what follows the header up
+    // to the record's first item; then all of it is decoded in one piece.
     const bool trailingA = s.objectVersion >= 2 && length >= kTrailingAEnd;
+    uint8_t kindByte = 0;
+    const FirstPiece first =
+        PeekDecodedByte(instance, &kindByte)
+            ? FirstPieceOf(ObjectKindOf(static_cast<int8_t>(kindByte)), trailingA)
+            : FirstPiece::Header;
+    uint8_t styleByte = HeaderRead(o, first);
+    const ObjectKind &row = ObjectKindOf(o.kind);
     o.row = &row;
     if (row.text != TextNone) {
         StyleFlagsApply(styleByte, instance);
@@ -527,7 +557,9 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
         if (row.fill == FillSent) {
             EmitFill(instance);
         }
-        SectionRestTake(o, trailingA);
+        SectionRestTake(o, true, trailingA);
+    } else if (!o.sectionTaken && !row.layout->streamed) {
+        SectionRestTake(o, false, trailingA);
     }
     int32_t used = row.layout->section != nullptr ? row.layout->section(o) : 0;
     if (row.mark == MarkInGroup17 && KindSeventeenGroupOpen(instance)) {
