@@ -32,7 +32,9 @@ void EmitBracket(VwInstance *instance, uint16_t code, const int16_t box[4], int1
     const VwBracketHeader header = {12, box[0], box[1], box[2], box[3], count};
     std::memcpy(s.itemBuffer, &header, sizeof header);
     size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(count);
-    std::memcpy(s.itemBuffer + sizeof header, entries, entryBytes);
+    if (entryBytes != 0) { // most brackets carry none
+        std::memcpy(s.itemBuffer + sizeof header, entries, entryBytes);
+    }
     EmitDrawItem(instance, code, static_cast<uint16_t>(sizeof header + entryBytes), s.itemBuffer);
 }
 
