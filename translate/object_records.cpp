@@ -5,6 +5,17 @@
 #include <array>
 #include <cstring>
 
+namespace {
+
+// Body layout: a 34-byte header, a 21-byte kind section, then trailing groups.
+constexpr int32_t kHeaderBytes = 34;
+constexpr int32_t kSectionBytes = 21;
+constexpr int32_t kSectionEnd = kHeaderBytes + kSectionBytes; // 55
+constexpr int32_t kTrailingAEnd = 68;
+constexpr int32_t kTrailingBytes = kTrailingAEnd - kSectionEnd; // 13
+
+} // namespace
+
 // The state of one object record while it is read.
 struct ObjectRead {
     // The byte arrays are left as they are: each is written before it is read.
@@ -21,13 +32,16 @@ struct ObjectRead {
     bool penFlag = false; // the pen item goes out at the end of the record
     bool levelOpened = false;
     int16_t cornerLimit = 1000; // of a two-point shape's corners: stored from version 2 on
-    // The rest of a kind section after its fill data, taken in one piece.
+    // The kind section's bytes after its fill data (all of them for a kind without fill
+    // data), taken in one piece.
     const uint8_t *rest = nullptr;
     bool sectionTaken = false;         // the whole kind section is consumed, padding included
     const uint8_t *fill = nullptr;     // the fill data, when taken with the header
     const uint8_t *trailing = nullptr; // trailing group A, when taken with the section
-    uint8_t header[68];                // the header and what was taken with it, decoded
-    uint8_t sectionRest[21 + 13];      // the section after its fill and trailing group A, decoded
+    // Decoded pieces: the header and what was taken with it; the section after its fill
+    // data and trailing group A.
+    uint8_t header[kTrailingAEnd];
+    uint8_t sectionRest[kSectionBytes + kTrailingBytes];
 };
 
 // The reader of a kind section and the begin item of a group or span, shared by the kinds
@@ -40,12 +54,6 @@ struct KindLayout {
 
 namespace {
 
-// Body layout: a 34-byte header, a 21-byte kind section, then trailing groups.
-constexpr int32_t kHeaderBytes = 34;
-constexpr int32_t kSectionBytes = 21;
-constexpr int32_t kSectionEnd = kHeaderBytes + kSectionBytes; // 55
-constexpr int32_t kTrailingAEnd = 68;
-
 // A little-endian 16-bit field at offset of a fixed layout taken in one piece.
 int16_t At16(const uint8_t *bytes, int32_t offset) {
     return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -57,25 +65,13 @@ void PointAt(ObjectRead &o, int index, int32_t offset) {
     o.instance->s.pointBuffer[index] = {At16(o.rest, offset), At16(o.rest, offset + 2)};
 }
 
-constexpr int32_t kTrailingBytes = kTrailingAEnd - kSectionEnd; // 13
-
 // No item goes out between a section's fill data and its end, nor between that end and
 // trailing group A, so the section's other bytes, padding included, are taken in one
 // piece, with the trailing group when the record has one: after the fill data, or the
 // whole section of a kind without fill data.
 void SectionRestTake(ObjectRead &o, bool withFill, bool withTrailing) {
     const int32_t rest = withFill ? kSectionBytes - kFillBytes : kSectionBytes;
-    static_assert(sizeof o.sectionRest == kSectionBytes + kTrailingBytes);
-    // Each size a constant, so that the copies unroll.
-    if (withFill) {
-        o.rest = withTrailing ? FieldBytes(o.instance, kSectionBytes - kFillBytes + kTrailingBytes,
-                                           o.sectionRest)
-                              : FieldBytes(o.instance, kSectionBytes - kFillBytes, o.sectionRest);
-    } else {
-        o.rest = withTrailing
-                     ? FieldBytes(o.instance, kSectionBytes + kTrailingBytes, o.sectionRest)
-                     : FieldBytes(o.instance, kSectionBytes, o.sectionRest);
-    }
+    o.rest = FieldBytes(o.instance, withTrailing ? rest + kTrailingBytes : rest, o.sectionRest);
     o.trailing = withTrailing ? o.rest + rest : nullptr;
     o.sectionTaken = true;
 }
@@ -399,8 +395,7 @@ FirstPiece FirstPieceOf(const ObjectKind &row, bool trailingA) {
 uint8_t HeaderRead(ObjectRead &o, FirstPiece piece) {
     VwInstanceOwn &s = o.instance->s;
     // The header's bytes in one piece, from the buffer or decoded: no item goes out
-    // while they are read. Each size a constant, so that the copies unroll.
-    static_assert(sizeof o.header == kTrailingAEnd);
+    // while they are read.
     const uint8_t *h = nullptr;
     switch (piece) {
     case FirstPiece::Header:
