@@ -118,18 +118,18 @@ int32_t LiteralsBefore(const uint8_t *stored, int32_t span, int32_t room, uint8_
     return n;
 }
 
-// take copies of a run's byte into dest, which has room for room bytes. Eight copies go
-// in one store when there is room: the bytes past the run's are written again by what is
-// decoded after it, since dest is filled up to its count in order.
+// take copies of a run's byte into dest, which has room for room bytes. Up to sixteen
+// copies go in two stores, or eight in one, when there is room: the bytes past the run's
+// are written again by what is decoded after it, since dest is filled up to its count in
+// order.
 inline void CopiesInto(uint8_t *dest, uint8_t byte, uint32_t take, int32_t room) {
     const uint64_t copies = byte * 0x0101010101010101u;
-    if (take == 1) {
-        *dest = byte;
-    } else if (take <= 8 && room >= 8) {
-        std::memcpy(dest, &copies, 8);
-    } else if (take <= 16 && room >= 16) {
+    if (take <= 16 && room >= 16) {
+        // The common case first, the same two stores whatever the run's length.
         std::memcpy(dest, &copies, 8);
         std::memcpy(dest + 8, &copies, 8);
+    } else if (take <= 8 && room >= 8) {
+        std::memcpy(dest, &copies, 8);
     } else if (take < 8) {
         // Exactly take copies, the room being short: four, two and one at a time.
         if ((take & 4) != 0) {
