@@ -46,157 +46,217 @@ void Advance(VwInputStream *stream, int32_t n) {
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
 }
 
-// The buffered stored bytes, at most max, that deliver themselves one for one: all
-// of them in a plain body; in a run-length body, while no run is pending, those
-// before the first escape. 0 for any other reader.
-int32_t LiteralBytes(VwInstance *instance, int32_t max) {
-    const VwInputStream *stream = instance->s.stream;
-    int32_t span = stream->bytesLeft < max ? stream->bytesLeft : max;
-    if (span <= 0) {
-        return 0;
+// The first n bytes of word, little-endian, into dest (n below 8).
+inline void StoreFirstBytes(uint8_t *dest, uint64_t word, int32_t n) {
+    if ((n & 4) != 0) {
+        std::memcpy(dest, &word, 4);
+        dest += 4;
+        word >>= 32;
     }
-    const DataByteReaderFn reader = instance->s.dataByteReader;
-    if (reader == &PlainByteReader) {
-        return span;
+    if ((n & 2) != 0) {
+        std::memcpy(dest, &word, 2);
+        dest += 2;
+        word >>= 16;
     }
-    if (reader != &RunLengthByteReader || instance->s.save.runCount != 0) {
-        return 0;
+    if ((n & 1) != 0) {
+        *dest = static_cast<uint8_t>(word);
     }
-    const void *escape = std::memchr(stream->cursor, 0xFF, static_cast<size_t>(span));
-    return escape == nullptr
-               ? span
-               : static_cast<int32_t>(static_cast<const uint8_t *>(escape) - stream->cursor);
 }
 
-// Takes n literal bytes (from LiteralBytes) into dest, or drops them when dest is null.
-void TakeLiterals(uint8_t *dest, int32_t n, VwInstance *instance) {
-    VwInputStream *stream = instance->s.stream;
-    if (dest != nullptr) {
-        std::memcpy(dest, stream->cursor, static_cast<size_t>(n));
-    }
-    if (instance->s.dataByteReader == &RunLengthByteReader) {
-        instance->s.save.runByte = stream->cursor[n - 1]; // the byte delivered last
-    }
-    Advance(stream, n);
-}
-
-// Data bytes for ReadDataBytes and DropDataBytes, as many of count as the buffer and
-// the pending run give without a refill, into dest (dropped when dest is null).
-// Returns how many; 0 when the next byte needs the per-byte reader: a refill, the end
-// of the data, or an escape that the buffer's end cuts.
-int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
-    VwInputStream *stream = instance->s.stream;
-    const DataByteReaderFn reader = instance->s.dataByteReader;
-    if (reader == &PlainByteReader) {
-        int32_t n = stream->bytesLeft < count ? stream->bytesLeft : count;
-        if (n > 0) {
-            if (dest != nullptr) {
-                std::memcpy(dest, stream->cursor, static_cast<size_t>(n));
+// The literals at the start of span stored bytes (the first known to be one), up to the
+// first escape, copied into dest unless kDrop; returns how many. The buffer holds room
+// stored bytes from stored on (room at least span). Eight bytes are tested at a time for
+// an escape, also past span while the buffer holds them; a long stretch without one is
+// searched in one piece. Bytes of dest past the literals may be written too, up to span:
+// they are decoded again later.
+template <bool kDrop>
+int32_t LiteralsBefore(const uint8_t *stored, int32_t span, int32_t room, uint8_t *dest) {
+    int32_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHighs = 0x8080808080808080u;
+        for (int words = 0; room - n >= 8 && words < 4; ++words) {
+            uint64_t bytes;
+            std::memcpy(&bytes, stored + n, 8);
+            // A zero byte of the complement is an escape; the lowest one is the first.
+            const uint64_t complement = ~bytes;
+            const uint64_t escapes = (complement - kOnes) & ~complement & kHighs;
+            const int32_t literals = escapes != 0 ? std::countr_zero(escapes) >> 3 : 8;
+            if (span - n < 8) {
+                const int32_t taken = literals < span - n ? literals : span - n;
+                if constexpr (!kDrop) {
+                    StoreFirstBytes(dest + n, bytes, taken);
+                }
+                return n + taken;
             }
-            Advance(stream, n);
+            if constexpr (!kDrop) {
+                std::memcpy(dest + n, &bytes, 8);
+            }
+            if (literals != 8) {
+                return n + literals;
+            }
+            n += 8;
         }
-        return n > 0 ? n : 0;
+        if (span - n >= 32) {
+            const void *escape = std::memchr(stored + n, 0xFF, static_cast<size_t>(span - n));
+            const int32_t to =
+                escape == nullptr
+                    ? span
+                    : static_cast<int32_t>(static_cast<const uint8_t *>(escape) - stored);
+            if constexpr (!kDrop) {
+                std::memcpy(dest + n, stored + n, static_cast<size_t>(to - n));
+            }
+            return to;
+        }
     }
-    if (reader != &RunLengthByteReader) {
-        return 0;
+    while (n < span && stored[n] != 0xFF) {
+        if constexpr (!kDrop) {
+            dest[n] = stored[n];
+        }
+        ++n;
     }
-    // The decoder of RunLengthByteReader, with its state held in locals.
+    return n;
+}
+
+// take copies of a run's byte into dest, which has room for room bytes. Up to sixteen
+// copies go in two stores, or eight in one, when there is room: the bytes past the run's
+// are written again by what is decoded after it, since dest is filled up to its count in
+// order.
+inline void CopiesInto(uint8_t *dest, uint8_t byte, uint32_t take, int32_t room) {
+    const uint64_t copies = byte * 0x0101010101010101u;
+    if (take <= 16 && room >= 16) {
+        // The common case first, the same two stores whatever the run's length.
+        std::memcpy(dest, &copies, 8);
+        std::memcpy(dest + 8, &copies, 8);
+    } else if (take <= 8 && room >= 8) {
+        std::memcpy(dest, &copies, 8);
+    } else if (take < 8) {
+        // Exactly take copies, the room being short: four, two and one at a time.
+        if ((take & 4) != 0) {
+            std::memcpy(dest, &copies, 4);
+            dest += 4;
+        }
+        if ((take & 2) != 0) {
+            std::memcpy(dest, &copies, 2);
+            dest += 2;
+        }
+        if ((take & 1) != 0) {
+            *dest = byte;
+        }
+    } else {
+        std::memset(dest, byte, take);
+    }
+}
+
+// The run-length decoder of RunLengthByteReader over the buffered bytes, with its state
+// held in locals: as many of count data bytes as the buffer and the pending run give
+// without a refill, into dest unless kDrop. Stops before an escape that the buffer's end
+// cuts.
+template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
+    VwInputStream *stream = instance->s.stream;
     VwSaveData &save = instance->s.save;
     const uint8_t *cursor = stream->cursor;
-    int32_t left = stream->bytesLeft;
+    const uint8_t *const end = cursor + (stream->bytesLeft > 0 ? stream->bytesLeft : 0);
     uint32_t runCount = save.runCount;
     uint8_t runByte = save.runByte;
     int32_t done = 0;
-    while (done < count) {
-        if (runCount != 0) {
-            uint32_t take = static_cast<uint32_t>(count - done);
-            take = runCount < take ? runCount : take;
-            if (dest != nullptr) {
-                std::memset(dest + done, runByte, take);
-            }
-            runCount -= take;
-            done += static_cast<int32_t>(take);
-            continue;
+    if (runCount != 0) {
+        // The pending run's copies straight into the destination. Only a run that began
+        // before this call can be pending here: one begun below is taken as far as count
+        // goes, and what it leaves over waits for the next call.
+        uint32_t take = static_cast<uint32_t>(count);
+        take = runCount < take ? runCount : take;
+        if constexpr (!kDrop) {
+            CopiesInto(dest, runByte, take, count);
         }
-        if (left <= 0) {
-            break;
-        }
-        if (int32_t span = left < count - done ? left : count - done; span >= 48) {
-            // A long stretch: its literals, up to the first escape, in one piece.
-            const void *escape = std::memchr(cursor, 0xFF, static_cast<size_t>(span));
-            int32_t literals =
-                escape == nullptr
-                    ? span
-                    : static_cast<int32_t>(static_cast<const uint8_t *>(escape) - cursor);
-            if (literals > 0) {
-                if (dest != nullptr) {
-                    std::memcpy(dest + done, cursor, static_cast<size_t>(literals));
-                }
-                runByte = cursor[literals - 1];
-                cursor += literals;
-                left -= literals;
-                done += literals;
-                continue;
-            }
-        }
-        const uint8_t byte = *cursor;
-        if (byte != 0xFF) {
-            runByte = byte;
-            if (dest != nullptr) {
-                dest[done] = byte;
-            }
-            ++cursor;
-            --left;
-            ++done;
-            continue;
-        }
-        if (left < 3) {
-            break;
-        }
-        // The escape delivers its first copy; the others wait in runCount.
-        runCount = static_cast<uint16_t>(cursor[1] - 1);
-        runByte = cursor[2];
-        if (dest != nullptr) {
-            dest[done] = runByte;
-        }
-        cursor += 3;
-        left -= 3;
-        ++done;
+        runCount -= take;
+        done = static_cast<int32_t>(take);
     }
+    bool literalLast = false; // runByte is then the last literal, cursor[-1]
+    while (done < count && cursor != end) {
+        if (*cursor != 0xFF) {
+            // Literals up to the next escape, the count or the buffer's end.
+            const int32_t room = static_cast<int32_t>(end - cursor);
+            const int32_t span = room < count - done ? room : count - done;
+            int32_t n = LiteralsBefore<kDrop>(cursor, span, room, kDrop ? nullptr : dest + done);
+            cursor += n;
+            done += n;
+            literalLast = true;
+            if (done == count || cursor == end) {
+                break;
+            }
+            // Otherwise the literals stopped at an escape.
+        }
+        if (end - cursor < 3) {
+            break;
+        }
+        // The escape's copies, as many as count still wants; the others wait in runCount.
+        // A count of 0 stands for 65,536 copies.
+        runByte = cursor[2];
+        const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
+        uint32_t take = static_cast<uint32_t>(count - done);
+        take = copies < take ? copies : take;
+        if constexpr (!kDrop) {
+            CopiesInto(dest + done, runByte, take, count - done);
+        }
+        runCount = copies - take;
+        cursor += 3;
+        done += static_cast<int32_t>(take);
+        literalLast = false;
+    }
+    if (literalLast) {
+        runByte = cursor[-1]; // each literal is the byte delivered last
+    }
+    stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - (cursor - stream->cursor));
     stream->cursor = cursor;
-    stream->bytesLeft = static_cast<int16_t>(left);
     save.runCount = static_cast<uint16_t>(runCount);
     save.runByte = runByte;
     return done;
 }
 
+// Data bytes for ReadDataBytes and DropDataBytes, as many of count as the buffer and
+// the pending run give without a refill, into dest unless kDrop. Returns how many; 0 when
+// the next byte needs the per-byte reader: a refill, the end of the data, or an escape
+// that the buffer's end cuts.
+template <bool kDrop> int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
+    const DataByteReaderFn reader = instance->s.dataByteReader;
+    if (reader == &RunLengthByteReader) {
+        return DecodeBuffered<kDrop>(dest, count, instance);
+    }
+    if (reader != &PlainByteReader) {
+        return 0;
+    }
+    VwInputStream *stream = instance->s.stream;
+    int32_t n = stream->bytesLeft < count ? stream->bytesLeft : count;
+    if (n <= 0) {
+        return 0;
+    }
+    if constexpr (!kDrop) {
+        std::memcpy(dest, stream->cursor, static_cast<size_t>(n));
+    }
+    Advance(stream, n);
+    return n;
+}
+
 } // namespace
 #endif
 
-int32_t ReadPointsDirect(VwPoint *points, int32_t max, VwInstance *instance) {
-#ifdef DRAWFILTER_BYTE_AT_A_TIME
-    (void)points;
-    (void)max;
-    (void)instance;
-    return 0;
-#else
-    // The buffer holds the points as the file does: x then y, each little-endian.
-    if constexpr (std::endian::native != std::endian::little) {
-        return 0;
-    }
+void ReadPoints(VwPoint *points, int32_t count, VwInputStream *stream, VwInstance *instance) {
     static_assert(sizeof(VwPoint) == 4);
-    int32_t n = LiteralBytes(instance, 4 * max) / 4;
-    if (n > 0) {
-        TakeLiterals(reinterpret_cast<uint8_t *>(points), 4 * n, instance);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The file stores a point as the host holds it: x then y, each little-endian.
+        ReadDataBytes(reinterpret_cast<uint8_t *>(points), 4 * count, instance);
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            ReadPoint(&points[i], stream, instance);
+        }
     }
-    return n;
-#endif
 }
 
 void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance) {
     while (count > 0) {
 #ifndef DRAWFILTER_BYTE_AT_A_TIME
-        if (int32_t n = TakeBuffered(dest, count, instance); n > 0) {
+        if (int32_t n = TakeBuffered<false>(dest, count, instance); n > 0) {
             dest += n;
             count -= n;
             continue;
@@ -210,7 +270,7 @@ void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance) {
 void DropDataBytes(int32_t count, VwInstance *instance) {
     while (count > 0) {
 #ifndef DRAWFILTER_BYTE_AT_A_TIME
-        if (int32_t n = TakeBuffered(nullptr, count, instance); n > 0) {
+        if (int32_t n = TakeBuffered<true>(nullptr, count, instance); n > 0) {
             count -= n;
             continue;
         }

@@ -11,14 +11,14 @@ uint8_t PlainByteReader(VwInstance *instance);
 uint8_t RunLengthByteReader(VwInstance *instance);
 
 // ---- Bulk reads ----
-// Data bytes that are already in the stream's buffer and need no decoding are taken
-// from it directly: a plain body's bytes, and a run-length body's bytes while no run
-// is pending and none of them is an escape. Everything else goes through the
-// document's reader one byte at a time. Either way the stream, the run state and the
-// host file calls end up exactly as reading byte by byte leaves them: a direct take
-// never reaches past the buffer, so every refill and every read at the end of the
-// data still comes from the per-byte path. DRAWFILTER_BYTE_AT_A_TIME turns the
-// direct takes off.
+// Data bytes are read in bulk wherever no item goes out among them: a plain body's bytes
+// are copied from the stream's buffer or taken in place, and a run-length body's are
+// decoded from the buffer in one pass, literals eight at a time and a run's copies
+// straight into the destination. Either way the stream, the run state and the host
+// file calls end up exactly as reading byte by byte leaves them: a bulk read never
+// reaches past the buffer, so every refill and every read at the end of the data still
+// comes from the per-byte path, through the document's reader. DRAWFILTER_BYTE_AT_A_TIME
+// turns the bulk reads off.
 
 // n data bytes straight from the buffer, consumed; null, with nothing consumed, when
 // they cannot all be taken directly.
@@ -120,12 +120,58 @@ inline void ReadPoint(VwPoint *point, VwInputStream *stream, VwInstance *instanc
     point->y = static_cast<int16_t>(ReadNumber16(stream, instance));
 }
 
-// Whole points, at most max, straight from the buffer; returns how many were taken,
-// 0 when not even one can be (the caller then reads one with ReadPoint).
-int32_t ReadPointsDirect(VwPoint *points, int32_t max, VwInstance *instance);
+// count points, as ReadPoint reads them one by one.
+void ReadPoints(VwPoint *points, int32_t count, VwInputStream *stream, VwInstance *instance);
 
 // count data bytes into dest; nothing when count is 0 or less.
 void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance);
 
 // Read and drop count data bytes; nothing when count is 0 or less.
 void DropDataBytes(int32_t count, VwInstance *instance);
+
+// The next data byte of a run-length body, seen without decoding it, so that a caller can
+// choose how many bytes to decode in one piece; false when only a read can tell it (at the
+// buffer's end), for a plain body (whose fields are taken from the buffer in place anyway),
+// and in the byte-at-a-time build.
+inline bool PeekDecodedByte(const VwInstance *instance, uint8_t *byte) {
+#ifdef DRAWFILTER_BYTE_AT_A_TIME
+    (void)instance;
+    (void)byte;
+    return false;
+#else
+    const VwInputStream *stream = instance->s.stream;
+    const DataByteReaderFn reader = instance->s.dataByteReader;
+    if (reader == &RunLengthByteReader) {
+        if (instance->s.save.runCount != 0) {
+            *byte = instance->s.save.runByte;
+            return true;
+        }
+        if (stream->bytesLeft >= 1 && stream->cursor[0] != 0xFF) {
+            *byte = stream->cursor[0];
+            return true;
+        }
+        if (stream->bytesLeft >= 3) {
+            *byte = stream->cursor[2]; // an escape's first copy
+            return true;
+        }
+    }
+    return false;
+#endif
+}
+
+// A fixed-layout field of n data bytes in one piece: straight from the buffer when the
+// body is plain and the buffer holds them, otherwise decoded into local (n bytes). A
+// run-length field is always decoded: testing it for escapes first costs as much.
+inline const uint8_t *FieldBytes(VwInstance *instance, int32_t n, uint8_t *local) {
+#ifndef DRAWFILTER_BYTE_AT_A_TIME
+    VwInputStream *stream = instance->s.stream;
+    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= n) {
+        const uint8_t *bytes = stream->cursor;
+        stream->cursor += n;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
+        return bytes;
+    }
+#endif
+    ReadDataBytes(local, n, instance);
+    return local;
+}

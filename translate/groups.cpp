@@ -32,23 +32,10 @@ void EmitBracket(VwInstance *instance, uint16_t code, const int16_t box[4], int1
     const VwBracketHeader header = {12, box[0], box[1], box[2], box[3], count};
     std::memcpy(s.itemBuffer, &header, sizeof header);
     size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(count);
-    std::memcpy(s.itemBuffer + sizeof header, entries, entryBytes);
+    if (entryBytes != 0) { // most brackets carry none
+        std::memcpy(s.itemBuffer + sizeof header, entries, entryBytes);
+    }
     EmitDrawItem(instance, code, static_cast<uint16_t>(sizeof header + entryBytes), s.itemBuffer);
-}
-
-int16_t GroupLevelOf(const VwInstance *instance) {
-    int16_t level = instance->s.save.groupLevel;
-    return level < -1 || level >= kGroupLevels ? -1 : level;
-}
-
-int16_t SpanTopOf(const VwInstance *instance) {
-    int16_t top = instance->s.save.spanTop;
-    return top < -1 || top >= kSpanLevels ? -1 : top;
-}
-
-bool KindSeventeenGroupOpen(const VwInstance *instance) {
-    int16_t level = GroupLevelOf(instance);
-    return level >= 0 && instance->s.save.groupFrames[level].kind == KindGroup17;
 }
 
 bool GroupLevelOpen(VwInstance *instance) {

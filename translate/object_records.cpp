@@ -5,8 +5,22 @@
 #include <array>
 #include <cstring>
 
+namespace {
+
+// Body layout: a 34-byte header, a 21-byte kind section, then trailing groups.
+constexpr int32_t kHeaderBytes = 34;
+constexpr int32_t kSectionBytes = 21;
+constexpr int32_t kSectionEnd = kHeaderBytes + kSectionBytes; // 55
+constexpr int32_t kTrailingAEnd = 68;
+constexpr int32_t kTrailingBytes = kTrailingAEnd - kSectionEnd; // 13
+
+} // namespace
+
 // The state of one object record while it is read.
 struct ObjectRead {
+    // The byte arrays are left as they are: each is written before it is read.
+    ObjectRead(VwInstance *forInstance, VwInputStream *forStream)
+        : instance(forInstance), stream(forStream) {}
     VwInstance *instance;
     VwInputStream *stream;
     const ObjectKind *row = nullptr;
@@ -18,11 +32,16 @@ struct ObjectRead {
     bool penFlag = false; // the pen item goes out at the end of the record
     bool levelOpened = false;
     int16_t cornerLimit = 1000; // of a two-point shape's corners: stored from version 2 on
-    // While set, the fields come from these bytes, which the header, the rest of a
-    // kind section after its fill, or the trailing group took in one piece.
-    const uint8_t *direct = nullptr;
-    bool sectionTaken = false; // the whole kind section is consumed, padding included
-    uint8_t sectionRest[16] = {};
+    // The kind section's bytes after its fill data (all of them for a kind without fill
+    // data), taken in one piece.
+    const uint8_t *rest = nullptr;
+    bool sectionTaken = false;         // the whole kind section is consumed, padding included
+    const uint8_t *fill = nullptr;     // the fill data, when taken with the header
+    const uint8_t *trailing = nullptr; // trailing group A, when taken with the section
+    // Decoded pieces: the header and what was taken with it; the section after its fill
+    // data and trailing group A.
+    uint8_t header[kTrailingAEnd];
+    uint8_t sectionRest[kSectionBytes + kTrailingBytes];
 };
 
 // The reader of a kind section and the begin item of a group or span, shared by the kinds
@@ -30,79 +49,48 @@ struct ObjectRead {
 struct KindLayout {
     int32_t (*section)(ObjectRead &); // the bytes of the section it used, fill data included
     void (*bracket)(ObjectRead &);    // group or span begin
+    bool streamed; // an item goes out inside the section, so it is read as it comes
 };
 
 namespace {
 
-// Body layout: a 34-byte header, a 21-byte kind section, then trailing groups.
-constexpr int32_t kHeaderBytes = 34;
-constexpr int32_t kSectionBytes = 21;
-constexpr int32_t kSectionEnd = kHeaderBytes + kSectionBytes; // 55
-constexpr int32_t kTrailingAEnd = 68;
-
-uint8_t Byte(ObjectRead &o) {
-    return o.direct != nullptr ? *o.direct++ : DataByteReader(o.instance);
-}
-int16_t Read16(ObjectRead &o) {
-    if (o.direct != nullptr) {
-        o.direct += 2;
-        return static_cast<int16_t>(o.direct[-2] | (o.direct[-1] << 8));
-    }
-    return static_cast<int16_t>(ReadNumber16(o.stream, o.instance));
-}
-void Drop16(ObjectRead &o) {
-    if (o.direct != nullptr) {
-        o.direct += 2;
-    } else {
-        ReadNumber16(o.stream, o.instance);
-    }
-}
-void Drop32(ObjectRead &o) {
-    if (o.direct != nullptr) {
-        o.direct += 4;
-    } else {
-        ReadNumber32(o.stream, o.instance);
-    }
-}
-void Point(ObjectRead &o, int index) {
-    VwPoint &point = o.instance->s.pointBuffer[index];
-    if (o.direct != nullptr) {
-        point.x = Read16(o);
-        point.y = Read16(o);
-        return;
-    }
-    ReadPoint(&point, o.stream, o.instance);
+// A little-endian 16-bit field at offset of a fixed layout taken in one piece.
+int16_t At16(const uint8_t *bytes, int32_t offset) {
+    return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-// No item goes out between a section's fill data and its end, so the section's other
-// 16 bytes, padding included, are taken in one piece, as the header is.
-void SectionRestTake(ObjectRead &o) {
-    constexpr int32_t kRest = kSectionBytes - 5;
-    static_assert(sizeof o.sectionRest == kRest);
-    o.direct = TakeDirect(o.instance, kRest);
-    if (o.direct == nullptr) {
-        ReadDataBytes(o.sectionRest, kRest, o.instance);
-        o.direct = o.sectionRest;
-    }
+void Drop16(ObjectRead &o) { ReadNumber16(o.stream, o.instance); }
+// The point at offset of rest, into pointBuffer[index].
+void PointAt(ObjectRead &o, int index, int32_t offset) {
+    o.instance->s.pointBuffer[index] = {At16(o.rest, offset), At16(o.rest, offset + 2)};
+}
+
+// No item goes out between a section's fill data and its end, nor between that end and
+// trailing group A, so the section's other bytes, padding included, are taken in one
+// piece, with the trailing group when the record has one: after the fill data, or the
+// whole section of a kind without fill data.
+void SectionRestTake(ObjectRead &o, bool withFill, bool withTrailing) {
+    const int32_t rest = withFill ? kSectionBytes - kFillBytes : kSectionBytes;
+    o.rest = FieldBytes(o.instance, withTrailing ? rest + kTrailingBytes : rest, o.sectionRest);
+    o.trailing = withTrailing ? o.rest + rest : nullptr;
     o.sectionTaken = true;
 }
 
-// ---- Kind sections: each reads its layout after the fill data, if the section begins with
-// fill data, and returns the bytes it used ----
+// ---- Kind sections: each reads its layout and returns the bytes it used. A section that
+// begins with fill data finds the rest of it in rest, at offsets from the fill's end ----
 
 // Four-point shapes: fill, then four points delivered third, fourth, first, second.
 int32_t FourPointSection(ObjectRead &o) {
-    Point(o, 2);
-    Point(o, 3);
-    Point(o, 0);
-    Point(o, 1);
+    PointAt(o, 2, 0);
+    PointAt(o, 3, 4);
+    PointAt(o, 0, 8);
+    PointAt(o, 1, 12);
     return 21;
 }
 
 // Poly figures: fill and a count; the points follow in a RecPointData record.
 int32_t PolySection(ObjectRead &o) {
-    Drop16(o);
-    o.instance->s.stringsLeft = Read16(o);
+    o.instance->s.stringsLeft = At16(o.rest, 2); // after a number not used
     return 9;
 }
 
@@ -110,8 +98,7 @@ int32_t PolySection(ObjectRead &o) {
 int32_t SpanSection(ObjectRead &o) {
     // A 17th span is refused: its count is read and dropped.
     o.levelOpened = SpanLevelOpen(o.instance);
-    Drop32(o);
-    uint16_t count = ReadNumber16(o.stream, o.instance);
+    const uint16_t count = static_cast<uint16_t>(At16(o.rest, 4)); // after a 32-bit number
     if (o.levelOpened) {
         VwSaveData &save = o.instance->s.save;
         save.spanObjectsLeft[save.spanTop] = count;
@@ -121,10 +108,10 @@ int32_t SpanSection(ObjectRead &o) {
 
 // Two-point shapes: fill, two points, and the corner limit that version 2 and later store.
 int32_t TwoPointSection(ObjectRead &o) {
-    Point(o, 0);
-    Point(o, 1);
+    PointAt(o, 0, 0);
+    PointAt(o, 1, 4);
     if (o.instance->s.objectVersion >= 2) {
-        o.cornerLimit = Read16(o);
+        o.cornerLimit = At16(o.rest, 8);
         return 15;
     }
     return 13;
@@ -144,17 +131,16 @@ int32_t CorneredSection(ObjectRead &o) {
 
 // A line, delivered second point first.
 int32_t LineSection(ObjectRead &o) {
-    Point(o, 1);
-    Point(o, 0);
-    DropDataBytes(3, o.instance);
-    return 11;
+    PointAt(o, 1, 0);
+    PointAt(o, 0, 4);
+    return 11; // three bytes not used
 }
 
 // Three-point figures: fill and three points.
 int32_t ThreePointSection(ObjectRead &o) {
-    Point(o, 0);
-    Point(o, 1);
-    Point(o, 2);
+    PointAt(o, 0, 0);
+    PointAt(o, 1, 4);
+    PointAt(o, 2, 8);
     return 17;
 }
 
@@ -172,8 +158,7 @@ int32_t GroupSection(ObjectRead &o) {
         frame.penStyle = s.currentPen.style;
         frame.penColour = s.currentPen.colour;
     }
-    Drop32(o);
-    uint16_t members = static_cast<uint16_t>(Read16(o));
+    const uint16_t members = static_cast<uint16_t>(At16(o.rest, 4)); // after a 32-bit number
     if (o.levelOpened) {
         // Only the low byte counts: 300 members count as 44.
         s.save.groupMembersLeft[s.save.groupLevel] = static_cast<uint8_t>(members);
@@ -184,20 +169,18 @@ int32_t GroupSection(ObjectRead &o) {
 // A single string; selects its font and sets the string's header.
 int32_t TextStringSection(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
-    Drop16(o);
-    FontSelect(DataByteReader(o.instance), o.instance); // replaces the style fields too
-    s.textString.length = Read16(o);
-    s.fontDescription.height = Read16(o);
-    s.fontDescription.width = Read16(o);
+    // At 0, 9 and 15: numbers not used.
+    FontSelect(o.rest[2], o.instance); // replaces the style fields too
+    s.textString.length = At16(o.rest, 3);
+    s.fontDescription.height = At16(o.rest, 5);
+    s.fontDescription.width = At16(o.rest, 7);
     s.fontDescription.escapement = s.objectAngle;
     s.fontDescription.orientation = s.objectAngle;
-    Drop16(o);
-    s.textString.x = Read16(o);
-    s.textString.y = Read16(o);
-    Drop16(o);
+    s.textString.x = At16(o.rest, 11);
+    s.textString.y = At16(o.rest, 13);
     // Alignment: bits 0-1 horizontal (left, centre, right; 3 keeps the previous
     // text's), bits 2-4 vertical (4 and 8 bottom, 16 baseline).
-    uint8_t alignment = DataByteReader(o.instance);
+    const uint8_t alignment = o.rest[17];
     switch (alignment & 3) {
     case 0:
         s.textString.alignment = 0;
@@ -263,12 +246,8 @@ int32_t TextBlockSection(ObjectRead &o) {
 
 // Read, never drawn.
 int32_t NotDrawnSection(ObjectRead &o) {
-    Drop16(o);
-    Point(o, 0);
-    Point(o, 1);
-    for (int i = 0; i < 5; ++i) {
-        Drop16(o);
-    }
+    PointAt(o, 0, 2);
+    PointAt(o, 1, 6); // after a number; five numbers follow
     return 20;
 }
 
@@ -329,19 +308,19 @@ void FigureEmit(ObjectRead &o) {
 
 // ---- The kind table ----
 
-constexpr KindLayout kFourPoint = {&FourPointSection, nullptr};
-constexpr KindLayout kPoly = {&PolySection, nullptr};
-constexpr KindLayout kSpan = {&SpanSection, &SpanBegin};
-constexpr KindLayout kTwoPoint = {&TwoPointSection, nullptr};
-constexpr KindLayout kCornered = {&CorneredSection, nullptr};
-constexpr KindLayout kLine = {&LineSection, nullptr};
-constexpr KindLayout kThreePoint = {&ThreePointSection, nullptr};
-constexpr KindLayout kGroup = {&GroupSection, &GroupBegin};
-constexpr KindLayout kGroupOpeningSpan = {&GroupSection, &GroupOpeningSpanBegin};
-constexpr KindLayout kTextString = {&TextStringSection, nullptr};
-constexpr KindLayout kTextBlock = {&TextBlockSection, nullptr};
-constexpr KindLayout kNotDrawn = {&NotDrawnSection, nullptr};
-constexpr KindLayout kSkipped = {nullptr, nullptr}; // the 21 bytes are skipped
+constexpr KindLayout kFourPoint = {&FourPointSection, nullptr, false};
+constexpr KindLayout kPoly = {&PolySection, nullptr, false};
+constexpr KindLayout kSpan = {&SpanSection, &SpanBegin, false};
+constexpr KindLayout kTwoPoint = {&TwoPointSection, nullptr, false};
+constexpr KindLayout kCornered = {&CorneredSection, nullptr, false};
+constexpr KindLayout kLine = {&LineSection, nullptr, false};
+constexpr KindLayout kThreePoint = {&ThreePointSection, nullptr, false};
+constexpr KindLayout kGroup = {&GroupSection, &GroupBegin, false};
+constexpr KindLayout kGroupOpeningSpan = {&GroupSection, &GroupOpeningSpanBegin, false};
+constexpr KindLayout kTextString = {&TextStringSection, nullptr, false};
+constexpr KindLayout kTextBlock = {&TextBlockSection, nullptr, true};
+constexpr KindLayout kNotDrawn = {&NotDrawnSection, nullptr, false};
+constexpr KindLayout kSkipped = {nullptr, nullptr, false}; // the 21 bytes are skipped
 
 // Columns: kind, section layout, fill data, figure item and its size, poly kind, where the
 // point list begins, item 0x30c request, text.
@@ -399,22 +378,49 @@ static_assert(RowsInKindOrder());
 
 // Kind, style, shift, box, angle, size change and colour; builds the header's
 // transform entry in slot 1.
-uint8_t HeaderRead(ObjectRead &o) {
-    VwInstanceOwn &s = o.instance->s;
-    // The header's bytes in one piece, from the buffer or decoded into a local: no
-    // item goes out while they are read.
-    uint8_t decoded[kHeaderBytes];
-    o.direct = TakeDirect(o.instance, kHeaderBytes);
-    if (o.direct == nullptr) {
-        ReadDataBytes(decoded, kHeaderBytes, o.instance);
-        o.direct = decoded;
-    }
-    s.save.objectKind = static_cast<int8_t>(Byte(o));
-    o.kind = s.save.objectKind;
-    uint8_t styleByte = Byte(o);
+// What a record's first piece holds beside the header: the bytes after it up to the next
+// item that goes out in the record.
+enum class FirstPiece { Header, HeaderAndFill, HeaderAndSection, HeaderSectionAndTrailing };
 
-    s.objectOffset.x = Read16(o);
-    s.objectOffset.y = Read16(o);
+FirstPiece FirstPieceOf(const ObjectKind &row, bool trailingA) {
+    if (row.fill != FillNone) {
+        return FirstPiece::HeaderAndFill; // item 0x102 follows the fill data
+    }
+    if (row.layout->streamed) {
+        return FirstPiece::Header;
+    }
+    return trailingA ? FirstPiece::HeaderSectionAndTrailing : FirstPiece::HeaderAndSection;
+}
+
+uint8_t HeaderRead(ObjectRead &o, FirstPiece piece) {
+    VwInstanceOwn &s = o.instance->s;
+    // The header's bytes in one piece, from the buffer or decoded: no item goes out
+    // while they are read.
+    const uint8_t *h = nullptr;
+    switch (piece) {
+    case FirstPiece::Header:
+        h = FieldBytes(o.instance, kHeaderBytes, o.header);
+        break;
+    case FirstPiece::HeaderAndFill:
+        h = FieldBytes(o.instance, kHeaderBytes + kFillBytes, o.header);
+        o.fill = h + kHeaderBytes;
+        break;
+    case FirstPiece::HeaderAndSection:
+        h = FieldBytes(o.instance, kSectionEnd, o.header);
+        break;
+    case FirstPiece::HeaderSectionAndTrailing:
+        h = FieldBytes(o.instance, kTrailingAEnd, o.header);
+        o.trailing = h + kSectionEnd;
+        break;
+    }
+    if (piece == FirstPiece::HeaderAndSection || piece == FirstPiece::HeaderSectionAndTrailing) {
+        o.rest = h + kHeaderBytes;
+        o.sectionTaken = true;
+    }
+    s.save.objectKind = static_cast<int8_t>(h[0]);
+    o.kind = s.save.objectKind;
+    s.objectOffset.x = At16(h, 2);
+    s.objectOffset.y = At16(h, 4);
     // Fields whose flag stays clear keep what the slot held before.
     VwTransformEntry &entry = s.transformEntries[1];
     entry.centreX = 0;
@@ -429,17 +435,15 @@ uint8_t HeaderRead(ObjectRead &o) {
         entry.shiftY = s.objectOffset.y;
     }
 
-    o.x1 = Read16(o);
-    o.y1 = Read16(o);
-    int16_t x2 = Read16(o);
-    int16_t y2 = Read16(o);
-    o.width = Sub16(x2, o.x1);
-    o.height = Sub16(y2, o.y1);
-    s.objectAngle = Read16(o);
+    o.x1 = At16(h, 6);
+    o.y1 = At16(h, 8);
+    o.width = Sub16(At16(h, 10), o.x1);
+    o.height = Sub16(At16(h, 12), o.y1);
+    s.objectAngle = At16(h, 14);
 
     // A size change scales from the old extent to the new, unless the new one is 0.
-    int16_t widthChange = Read16(o);
-    int16_t heightChange = Read16(o);
+    const int16_t widthChange = At16(h, 16);
+    const int16_t heightChange = At16(h, 18);
     if (widthChange != 0 && o.width + widthChange != 0) {
         entry.flags |= TransformScaleX;
         entry.scaleXNew = Add16(o.width, widthChange);
@@ -454,39 +458,26 @@ uint8_t HeaderRead(ObjectRead &o) {
         s.transformCount = 1;
     }
 
-    uint8_t red = Byte(o);
-    uint8_t green = Byte(o);
-    uint8_t blue = Byte(o);
-    s.currentPen.colour = ColourOf(red, green, blue);
-    Byte(o);
-    Drop16(o);
-    Drop32(o);
-    Drop32(o);
-    o.direct = nullptr;
+    s.currentPen.colour = ColourOf(h[20], h[21], h[22]);
+    // Bytes 23 to 33 are not used.
     s.bodyConsumed = kHeaderBytes;
-    return styleByte;
+    return h[1]; // the style byte
 }
 
 // Trailing group A: the pen width and the rotation about a shifted centre.
 void TrailingGroupRead(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
     uint8_t decoded[kTrailingAEnd - kSectionEnd]; // as for the header
-    o.direct = TakeDirect(o.instance, kTrailingAEnd - kSectionEnd);
-    if (o.direct == nullptr) {
-        ReadDataBytes(decoded, kTrailingAEnd - kSectionEnd, o.instance);
-        o.direct = decoded;
-    }
-    Byte(o);
-    Drop32(o);
-    uint16_t penWidth = static_cast<uint16_t>(Read16(o));
+    const uint8_t *t = o.trailing != nullptr
+                           ? o.trailing
+                           : FieldBytes(o.instance, kTrailingAEnd - kSectionEnd, decoded);
+    // At 0, 1 to 4, 7 and 8: not used.
+    const uint16_t penWidth = static_cast<uint16_t>(At16(t, 5));
     s.currentPen.widthX = penWidth;
     s.currentPen.widthY = penWidth;
-    Byte(o);
-    Byte(o);
     o.penFlag = true;
-    int16_t rotateX = Read16(o);
-    int16_t rotateY = Read16(o);
-    o.direct = nullptr;
+    const int16_t rotateX = At16(t, 9);
+    const int16_t rotateY = At16(t, 11);
     if (rotateX == 0 && rotateY == 0 && s.objectAngle == 0) {
         if (s.transformCount != 0) {
             s.transformEntries[0] = s.transformEntries[1];
@@ -532,9 +523,17 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     VwInstanceOwn &s = instance->s;
     s.transformCount = 0;
     s.save.savedTransformCount = 0;
-    ObjectRead o{instance, stream};
+    ObjectRead o(instance, stream);
 
-    uint8_t styleByte = HeaderRead(o);
+    // The kind byte, seen before the header is decoded, tells what follows the header up
+    // to the record's first item; then all of it is decoded in one piece.
+    const bool trailingA = s.objectVersion >= 2 && length >= kTrailingAEnd;
+    uint8_t kindByte = 0;
+    const FirstPiece first =
+        PeekDecodedByte(instance, &kindByte)
+            ? FirstPieceOf(ObjectKindOf(static_cast<int8_t>(kindByte)), trailingA)
+            : FirstPiece::Header;
+    uint8_t styleByte = HeaderRead(o, first);
     const ObjectKind &row = ObjectKindOf(o.kind);
     o.row = &row;
     if (row.text != TextNone) {
@@ -545,11 +544,17 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     }
 
     if (row.fill != FillNone) {
-        FillRead(instance);
+        if (o.fill != nullptr) {
+            FillFrom(o.fill, instance);
+        } else {
+            FillRead(instance);
+        }
         if (row.fill == FillSent) {
             EmitFill(instance);
         }
-        SectionRestTake(o);
+        SectionRestTake(o, true, trailingA);
+    } else if (!o.sectionTaken && !row.layout->streamed) {
+        SectionRestTake(o, false, trailingA);
     }
     int32_t used = row.layout->section != nullptr ? row.layout->section(o) : 0;
     if (row.mark == MarkInGroup17 && KindSeventeenGroupOpen(instance)) {
@@ -558,10 +563,10 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
     if (!o.sectionTaken) {
         DropDataBytes(kSectionBytes - used, instance);
     }
-    o.direct = nullptr;
+    o.rest = nullptr;
     s.bodyConsumed = kSectionEnd;
 
-    if (s.objectVersion >= 2 && length >= kTrailingAEnd) {
+    if (trailingA) {
         TrailingGroupRead(o);
     } else if (s.transformCount != 0) {
         s.transformEntries[0] = s.transformEntries[1];

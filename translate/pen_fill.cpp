@@ -22,19 +22,21 @@ constexpr uint8_t kLastHatch = 5; // diagonal cross; higher patterns draw horizo
 uint16_t PenStyleFor(uint8_t styleByte) { return kPenStyles[styleByte & 7]; }
 
 void FillRead(VwInstance *instance) {
+    // The five bytes in one piece, from the buffer or decoded into a local.
+    uint8_t decoded[kFillBytes];
+    FillFrom(FieldBytes(instance, kFillBytes, decoded), instance);
+}
+
+void FillFrom(const uint8_t *bytes, VwInstance *instance) {
     VwFill &fill = instance->s.currentFill;
-    uint8_t code = DataByteReader(instance);
+    const uint8_t code = bytes[0];
     fill.hatch = 0;
     fill.style = kFillStyles[code >> 4];
     uint8_t pattern = code & 0x0F; // counts only for hatched fills
     if (fill.style == FillHatched && pattern <= kLastHatch) {
         fill.hatch = pattern;
     }
-    uint8_t red = DataByteReader(instance);
-    uint8_t green = DataByteReader(instance);
-    uint8_t blue = DataByteReader(instance);
-    fill.colour = ColourOf(red, green, blue);
-    DataByteReader(instance); // not used
+    fill.colour = ColourOf(bytes[1], bytes[2], bytes[3]);
 }
 
 void EmitPen(VwInstance *instance) {

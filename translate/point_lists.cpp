@@ -20,15 +20,10 @@ void PointListRead(int32_t deliver, VwInputStream *stream, VwInstance *instance)
     // The whole list is read here: full chunks go out as soon as their 128th point
     // is in, the partial one after the last point; never an empty chunk.
     while (s.save.pendingPoints > 0) {
-        // As many points as lie whole in the stream's buffer, up to the chunk's end;
-        // otherwise one, byte by byte.
+        // The points up to the chunk's end in one piece: no item goes out among them.
         int32_t room = kPointBufferPoints - i;
-        int32_t want = s.save.pendingPoints < room ? s.save.pendingPoints : room;
-        int32_t taken = ReadPointsDirect(&s.pointBuffer[i], want, instance);
-        if (taken == 0) {
-            ReadPoint(&s.pointBuffer[i], stream, instance);
-            taken = 1;
-        }
+        int32_t taken = s.save.pendingPoints < room ? s.save.pendingPoints : room;
+        ReadPoints(&s.pointBuffer[i], taken, stream, instance);
         s.save.pendingPoints = static_cast<int16_t>(s.save.pendingPoints - taken);
         i += taken;
         if (i == kPointBufferPoints) {

@@ -146,7 +146,10 @@ inline uint32_t ColourOf(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // ---- Line and fill attributes ----
+// The fill data: the fill code, red, green, blue and a byte not used.
+inline constexpr int32_t kFillBytes = 5;
 void FillRead(VwInstance *instance);
+void FillFrom(const uint8_t *bytes, VwInstance *instance); // from bytes already read
 uint16_t PenStyleFor(uint8_t styleByte);
 
 // ---- Objects ----
@@ -160,9 +163,18 @@ void PointListRead(int32_t deliver, VwInputStream *stream, VwInstance *instance)
 // ---- Groups and spans ----
 // Stack tops as a forged saved state cannot misuse them: a level outside its stack
 // reads as "none open".
-int16_t GroupLevelOf(const VwInstance *instance);
-int16_t SpanTopOf(const VwInstance *instance);
-bool KindSeventeenGroupOpen(const VwInstance *instance);
+inline int16_t GroupLevelOf(const VwInstance *instance) {
+    int16_t level = instance->s.save.groupLevel;
+    return level < -1 || level >= kGroupLevels ? -1 : level;
+}
+inline int16_t SpanTopOf(const VwInstance *instance) {
+    int16_t top = instance->s.save.spanTop;
+    return top < -1 || top >= kSpanLevels ? -1 : top;
+}
+inline bool KindSeventeenGroupOpen(const VwInstance *instance) {
+    int16_t level = GroupLevelOf(instance);
+    return level >= 0 && instance->s.save.groupFrames[level].kind == KindGroup17;
+}
 // Opens the next group or span level; false, with nothing written, when the stack is full.
 bool GroupLevelOpen(VwInstance *instance);
 bool SpanLevelOpen(VwInstance *instance);
