@@ -229,8 +229,14 @@ bool Renderer::Spend(uint64_t units) {
 }
 
 bool Renderer::Placed(const DeviceBox &box, uint64_t measured) {
-    // Measuring costs a unit a point, drawn or not.
-    work_.units += std::min(measured, work_.budget);
+    // Measuring costs a unit a point, drawn or not; at the budget the drawing stops.
+    if (measured > work_.budget - std::min(work_.units, work_.budget)) {
+        work_.units = work_.budget;
+        stopped_ = work_.exhausted = true;
+        listOpen_ = false;
+        return false;
+    }
+    work_.units += measured;
     if (!box.Meets(page_.width, page_.height)) {
         ++work_.figuresOffPage;
         return false;
