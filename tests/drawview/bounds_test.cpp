@@ -151,7 +151,7 @@ TEST_F(Bounds, HostileDrawingsCostLittleAndAgreeAcrossFormats) {
          0.05},
         // At 96 dpi the smallest chord reaches 301^3 x 0.2 = 5.45 million pixels, past the
         // range; at the PDF's 72 points an inch it reaches 4.09 million and is drawn, its
-        // dashes lengthened to at most 65,536.
+        // dashes lengthened to at most 16,384.
         {"dashed chords in nested extreme groups",
          kNestedChords,
          0,
@@ -160,7 +160,7 @@ TEST_F(Bounds, HostileDrawingsCostLittleAndAgreeAcrossFormats) {
          {16, 16, 15},
          {1, 1, 2},
          "left out: transformed past",
-         0.2},
+         0.5},
         // Drawn as outlines: no glyph bitmaps at all.
         {"giant-em glyphs",
          kGiantGlyphs,
@@ -194,7 +194,7 @@ TEST_F(Bounds, HostileDrawingsCostLittleAndAgreeAcrossFormats) {
             EXPECT_EQ(r.work.figuresPastRange, c.pastRange[f]) << where;
             EXPECT_EQ(r.work.figuresDrawn, c.drawn[f]) << where;
             EXPECT_FALSE(r.work.exhausted) << where;
-            EXPECT_LE(r.work.dashSegments, 2 * 65536u) << where;
+            EXPECT_LE(r.work.dashSegments, 2 * 16384u) << where;
             EXPECT_LE(static_cast<double>(r.work.units), c.share * r.work.budget) << where;
             if (c.note != nullptr) {
                 ASSERT_EQ(r.notes.size(), 1u) << where;
@@ -212,14 +212,14 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
     // pixels. The dashed hairline from 0,0 to 1,1 reaches 0.2,0.2; its box grows by 1 and
     // by ten half-pixels of miter (11 in all): -11..11.2 a side, 11.2 x 11.2 = 125 pixels on
     // the page; one segment, one dash (the unit is max(1, 6 x 0.2) = 1.2, the period 7.2):
-    // (1 + 1) x 64 + 125 = 253, and 2 points measured. The pie is measured (6 points) and
-    // left out.
+    // 64 + 256 + 125 = 445 (its 0.2 rows crossed and the 0.57 pixels its pen sweeps round
+    // down to nothing), and 2 points measured. The pie is measured (6 points) and left out.
     std::vector<uint8_t> out;
     RenderResult r = Render(Make(kHugePie), Format::Png, out);
     EXPECT_EQ(r.work.paintPixels, 691200u + 125u);
     EXPECT_EQ(r.work.pathSegments, 1u);
     EXPECT_EQ(r.work.dashSegments, 1u);
-    EXPECT_EQ(r.work.units, 691200u + 2u + 253u + 6u);
+    EXPECT_EQ(r.work.units, 691200u + 2u + 445u + 6u);
     EXPECT_EQ(r.work.budget, (1u << 24) + 65536u * Make(kHugePie).size() + 8u * 691200u);
 
     // The hatches: one tile of 48 x 0.2 = 9.6, rounded to 10 pixels, then at least 8: 100
@@ -263,7 +263,8 @@ TEST_F(Bounds, PastTheBudgetTheDrawingStopsAndIsDrawnInPart) {
     std::vector<uint8_t> bytes = Make(source);
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
-    const uint64_t perFigure = 5 + 4 * 64 + page;
+    // Its two sides cross 2 x 3800 x 0.5 = 3800 rows.
+    const uint64_t perFigure = 5 + 4 * 64 + 3800 + page;
     const uint64_t expected = (budget - page) / perFigure; // the background first
     ASSERT_LT(expected, 200u);
     for (Format format : {Format::Png, Format::Svg}) {
@@ -296,16 +297,16 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
     ASSERT_EQ(bytes.size(), 21u);
     WriteFile(wide, std::string(bytes.begin(), bytes.end()));
     // The default raster is bounded: 13,107 x 13,107 pixels at 96 dpi become the largest
-    // square under 2^24 pixels, 4096 x 4096, with a note; the exit status stays 0.
+    // square under 2^22 pixels, 2048 x 2048, with a note; the exit status stays 0.
     Result run = Drawview({"render", wide, "-o", dir.File("w.png")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("scaled down to 4096 x 4096 pixels: at 96 dpi the page would have "
-                           "171,793,449, past the default bound of 16,777,216"),
+    EXPECT_NE(run.err.find("scaled down to 2048 x 2048 pixels: at 96 dpi the page would have "
+                           "171,793,449, past the default bound of 4,194,304"),
               std::string::npos)
         << run.err;
     Image image = LoadPng(dir.File("w.png"));
-    EXPECT_EQ(image.width, 4096);
-    EXPECT_EQ(image.height, 4096);
+    EXPECT_EQ(image.width, 2048);
+    EXPECT_EQ(image.height, 2048);
     // SVG keeps 96 dpi (13,107 pixels, under the side cap); PDF its physical size.
     run = Drawview({"render", wide, "-o", dir.File("w.svg")});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -326,7 +327,8 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
 }
 
 TEST_F(Bounds, TheSlowFuzzFindingCostsASmallShareOfItsBudget) {
-    // Four groups and three arcs under extreme transforms, far off the page.
+    // Four groups and three arcs under extreme transforms, far off the page and past the
+    // device range (the wide dashed rounded rectangle before them is drawn).
     std::string text =
         ReadFile(std::string(DRAWVIEW_FUZZ_DIR) + "/regressions/render/slow-transformed-arcs");
     ASSERT_FALSE(text.empty());
@@ -335,7 +337,7 @@ TEST_F(Bounds, TheSlowFuzzFindingCostsASmallShareOfItsBudget) {
         std::vector<uint8_t> out;
         RenderResult r = Render(bytes, format, out, format == Format::Pdf ? 0 : 128);
         EXPECT_EQ(r.status, RenderStatus::Drawn) << Name(format);
-        EXPECT_LT(static_cast<double>(r.work.units), 0.01 * r.work.budget) << Name(format);
+        EXPECT_LT(static_cast<double>(r.work.units), 0.02 * r.work.budget) << Name(format);
         EXPECT_EQ(r.work.figuresPastRange + r.work.figuresOffPage, 3u) << Name(format);
     }
 }

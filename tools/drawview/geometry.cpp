@@ -164,6 +164,7 @@ void PathMeasure::Line(PointD p) {
     box.Add(b.x, b.y);
     userLength += std::hypot(p.x - at_.x, p.y - at_.y);
     deviceLength += std::hypot(b.x - a.x, b.y - a.y);
+    rows += std::fabs(b.y - a.y);
     ++segments;
     ++points;
     at_ = p;
@@ -177,6 +178,7 @@ void PathMeasure::Curve(PointD c1, PointD c2, PointD p) {
         box.Add(b.x, b.y);
         user += std::hypot(q.x - from.x, q.y - from.y);
         device += std::hypot(b.x - a.x, b.y - a.y);
+        rows += std::fabs(b.y - a.y);
         from = q;
     }
     userLength += user;
@@ -200,6 +202,8 @@ void PathMeasure::Ellipse(PointD c, double rx, double ry, double sweep) {
     double device = share * 2 * (side1 + side2);
     userLength += share * 4 * (rx + ry);
     deviceLength += device;
+    // A closed ellipse crosses each row of its box twice.
+    rows += share * 2 * (2 * rx * std::fabs(m_.yx) + 2 * ry * std::fabs(m_.yy));
     // cairo makes an arc of up to four splines a quarter turn at ordinary sizes.
     segments += 4;
     AddCurveSegments(device);

@@ -75,6 +75,7 @@ class PathMeasure {
     DeviceBox box;
     double userLength = 0;
     double deviceLength = 0;
+    double rows = 0; // the rows of pixels its edges cross, summed (the scan conversion's work)
     uint64_t segments = 0;
     uint64_t points = 0; // points measured, the cost of measuring
 

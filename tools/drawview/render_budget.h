@@ -7,11 +7,18 @@ namespace drawview {
 
 // Every figure's cost is worked out from its geometry before cairo sees it, in units of
 // about one pixel composited: a path segment after flattening costs kSegmentUnits, a dash
-// as much, a glyph of a bitmap font its em squared, a hatch tile its pixels, and a painted
-// figure the pixels of its device box on the page. The figure is drawn only when its cost
-// fits in what is left of the budget; past it the drawing stops and the page is finished
+// kDashUnits, a glyph of a bitmap font its em squared, a hatch tile its pixels, and a
+// painted figure the pixels of its device box on the page (kPatternFillUnits each for a
+// hatch), the rows its edges cross (at most the page's height a segment) and, for an
+// outline, the area its pen sweeps (at most the page's a segment). The figure is drawn only when
+// its cost fits in what is left of the budget; past it the drawing stops and the page is finished
 // with what was drawn (drawn in part).
 inline constexpr uint64_t kSegmentUnits = 64;
+// A dash is a piece of outline of its own, with its caps: cairo strokes every one even in a
+// vector surface (to find the stroke's extents), at about four segments' cost.
+inline constexpr uint64_t kDashUnits = 256;
+// A pixel filled from a hatch pattern, against one of a solid colour.
+inline constexpr uint64_t kPatternFillUnits = 4;
 
 // The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
 // may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the
@@ -32,7 +39,7 @@ inline constexpr double kMaxDeviceCoordinate = 4194304; // 2^22
 
 // A dashed outline has at most this many dashes; a longer one gets its dash pattern
 // lengthened by a whole factor until it fits.
-inline constexpr double kMaxDashesPerFigure = 65536;
+inline constexpr double kMaxDashesPerFigure = 16384;
 
 // Text whose em is larger than this, in surface units, is drawn as filled outlines taken
 // at kOutlineEm and scaled: the glyph caches of cairo and FreeType then hold at most
@@ -53,6 +60,7 @@ struct RenderWork {
     uint64_t glyphPixels = 0;   // em squared per bitmap glyph
     uint64_t patternPixels = 0; // hatch tile pixels made
     uint64_t paintPixels = 0;   // device box pixels on the page of every paint
+    uint64_t edgeRows = 0;      // rows crossed by edges, and pixels swept by pens
     uint64_t units = 0;         // all of it, weighted: what was counted against the budget
     uint64_t budget = 0;
     uint32_t figuresDrawn = 0;

@@ -20,9 +20,9 @@ inline constexpr int kMaxPixels = 16384; // a raster side never exceeds this
 
 inline constexpr double kDefaultDpi = 96;
 
-// Without --width or --dpi a raster page larger than this (16 Mi pixels, 64 MiB of ARGB) is
-// drawn at the largest scale that keeps it under, with a note.
-inline constexpr uint64_t kDefaultMaxPagePixels = uint64_t{1} << 24;
+// Without --width or --dpi a raster page larger than this (4 Mi pixels, 16 MiB of ARGB, 21
+// inches by 16 at 96 dpi) is drawn at the largest scale that keeps it under, with a note.
+inline constexpr uint64_t kDefaultMaxPagePixels = uint64_t{1} << 22;
 
 // The memory that the pages drawn at once may take together (a batch's budget). A page
 // waits in Acquire until its share fits, and gives it back when it is done.

@@ -541,11 +541,14 @@ void Renderer::Paint(Shape shape, const PathMeasure &measure) {
         return;
     }
     const double area = box.AreaOn(page_.width, page_.height);
-    uint64_t segments = 0, dashes = 0, pixels = 0, patternPixels = 0;
+    const double segmentCount = static_cast<double>(measure.segments);
+    const double rows = std::min(measure.rows, segmentCount * page_.height);
+    uint64_t segments = 0, dashes = 0, pixels = 0, patternPixels = 0, edges = 0;
     cairo_pattern_t *hatch = nullptr;
     if (fill) {
         segments += measure.segments;
-        pixels += Saturated(area);
+        pixels += Saturated(area) * (fill_.style == 2 ? kPatternFillUnits : 1);
+        edges += Saturated(rows);
         if (fill_.style == 2) {
             hatch = Hatch(patternPixels);
             if (hatch == nullptr) {
@@ -573,6 +576,9 @@ void Renderer::Paint(Shape shape, const PathMeasure &measure) {
         }
         segments += Saturated(strokeSegments);
         pixels += Saturated(area);
+        // The outline's two edges, and the band its pen sweeps along the figure.
+        edges += Saturated(2 * rows) +
+                 Saturated(std::min(measure.deviceLength * 2 * halfPen, segmentCount * area));
         if (!solid) {
             double period = 0;
             for (int i = 0; i < dashCount; ++i) {
@@ -590,8 +596,9 @@ void Renderer::Paint(Shape shape, const PathMeasure &measure) {
             dashes = Saturated(count);
         }
     }
-    const double units = static_cast<double>(segments + dashes) * kSegmentUnits +
-                         static_cast<double>(pixels + patternPixels);
+    const double units = static_cast<double>(segments) * kSegmentUnits +
+                         static_cast<double>(dashes) * kDashUnits +
+                         static_cast<double>(pixels + patternPixels + edges);
     if (!Spend(Saturated(units))) {
         if (patternPixels > 0) {
             // Made for this figure alone: not kept.
@@ -610,6 +617,7 @@ void Renderer::Paint(Shape shape, const PathMeasure &measure) {
     work_.dashSegments += dashes;
     work_.paintPixels += pixels;
     work_.patternPixels += patternPixels;
+    work_.edgeRows += edges;
     ++work_.figuresDrawn;
 
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -737,11 +745,16 @@ void Renderer::Text(const uint8_t *p, uint16_t size) {
             cairo_text_path(cr_, text.c_str());
             shapes = cairo_copy_path(cr_);
             cairo_new_path(cr_);
-            // A glyph's curves are each about a quarter of the em across.
+            // A glyph's curves are each about a quarter of the em across, and its edges
+            // cross as many rows (at most the page's height).
             uint64_t perCurve = 1 + Saturated(std::floor(std::sqrt(emDevice / 4)));
+            uint64_t edges = 0;
             for (int i = 0; i < shapes->num_data; i += shapes->data[i].header.length) {
                 segments += shapes->data[i].header.type == CAIRO_PATH_CURVE_TO ? perCurve : 1;
+                ++edges;
             }
+            pixels += Saturated(std::min(emDevice / 4, static_cast<double>(page_.height)) *
+                                static_cast<double>(edges));
         } else {
             double side = std::ceil(emDevice);
             glyphPixels = glyphs * static_cast<uint64_t>(side * side);
