@@ -388,6 +388,44 @@ TEST_F(Bounds, TheSameDrawingGivesTheSameBytesAloneInSequenceAndInThreads) {
     EXPECT_EQ(Occurrences(pdf, "/CreationDate (19700102000000Z)"), 1u);
 }
 
+TEST_F(Bounds, EachPageTakesItsMemoryBeforeItIsMadeAndGivesItBack) {
+    struct Counting : PageMemory {
+        uint64_t held = 0, peak = 0;
+        int acquired = 0, released = 0;
+        void Acquire(uint64_t bytes) override {
+            held += bytes;
+            peak = std::max(peak, held);
+            ++acquired;
+        }
+        void Release(uint64_t bytes) override {
+            held -= bytes;
+            ++released;
+        }
+    } memory;
+    std::string houseText = ReadFile(Example("house"));
+    std::vector<uint8_t> house(houseText.begin(), houseText.end());
+    RenderOptions options;
+    options.memory = &memory;
+    std::vector<uint8_t> out;
+    // A raster: its pixels (960 x 720 x 4 bytes), twice for the PNG made from them.
+    ASSERT_TRUE(RenderDrawing(filter_, house, options, out).Ok());
+    EXPECT_EQ(memory.peak, 2u * 4u * 960u * 720u);
+    options.format = Format::Svg;
+    ASSERT_TRUE(RenderDrawing(filter_, house, options, out).Ok());
+    EXPECT_EQ(memory.peak, 64u << 20);
+    cairo_surface_t *image = nullptr;
+    MemorySource source(house);
+    ASSERT_TRUE(RenderImage(filter_, source, options, &image).Ok());
+    cairo_surface_destroy(image);
+    EXPECT_EQ(memory.acquired, 3);
+    EXPECT_EQ(memory.released, 3);
+    EXPECT_EQ(memory.held, 0u);
+    // A page refused for its size takes nothing.
+    options.dpi = 20000;
+    EXPECT_FALSE(RenderDrawing(filter_, house, options, out).Ok());
+    EXPECT_EQ(memory.acquired, 3);
+}
+
 TEST(FontCache, KeepsAtMostItsBoundOfFaces) {
     VwFontDesc font{};
     for (int i = 0; i < 200; ++i) {
