@@ -19,7 +19,9 @@ jobs=${BENCH_JOBS:-4}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null
 targets=(filter_bench)
-[ -n "$(cmake --build "$build" --target help | grep -w render_bench)" ] && targets+=(render_bench)
+if cmake --build "$build" --target help | grep -qw render_bench; then
+    targets+=(render_bench)
+fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 args=("$@")
