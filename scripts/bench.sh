@@ -19,7 +19,7 @@ jobs=${BENCH_JOBS:-4}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null
 targets=(filter_bench)
-if cmake --build "$build" --target help | grep -qw render_bench; then
+if cmake --build "$build" --target help | grep -w render_bench >/dev/null; then
     targets+=(render_bench)
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
