@@ -1,60 +1,66 @@
-// render_fuzzer.cpp: drawview's renderer on the items the filter makes of arbitrary bytes,
-// on a small raster, with the host answering so that every drawing reaches its end.
+// render_fuzzer.cpp: drawview's rendering of arbitrary bytes to all three surfaces (a small
+// raster, SVG and PDF), through the same drawing code, budget and output as the tool.
 #include "fuzz_host.h"
 
-#include "renderer.h"
+#include "render_output.h"
 
-#include <algorithm>
-#include <cairo.h>
+#include <array>
 
 namespace {
 
-drawview::Renderer *gRenderer = nullptr;
-
-int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t, uint32_t, uint32_t) {
-    return kind == SoBreakDrawingEnd ? 1 : 0;
-}
-void VW_CDECL OnHeader(const void *header, uint32_t, uint32_t) {
-    gRenderer->DrawingHeader(*static_cast<const VwDrawingHeader *>(header));
-}
-void VW_CDECL OnDraw(uint16_t code, uint16_t size, const void *payload, uint32_t, uint32_t) {
-    gRenderer->Item(false, code, size, static_cast<const uint8_t *>(payload));
-}
-void VW_CDECL OnState(uint16_t code, uint16_t size, const void *payload, uint32_t, uint32_t) {
-    gRenderer->Item(true, code, size, static_cast<const uint8_t *>(payload));
+// The filter linked into this binary, typed as the tool types a loaded one.
+const drawview::Filter &LinkedFilter() {
+    static const drawview::Filter filter = [] {
+        drawview::Filter f;
+        f.path = "(linked)";
+        std::array<VwEntry, VW_RTN_TABLE_FULL> e{};
+        VwGetRtns(e.data(), static_cast<uint16_t>(e.size()));
+        drawview::FilterTable &t = f.table;
+        auto take = [](auto &slot, VwEntry entry) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(entry);
+        };
+        take(t.streamOpen, e[VW_RTN_STREAM_OPEN]);
+        take(t.streamSection, e[VW_RTN_STREAM_SECTION]);
+        take(t.streamRead, e[VW_RTN_STREAM_READ]);
+        take(t.streamTell, e[VW_RTN_STREAM_TELL]);
+        take(t.streamSeek, e[VW_RTN_STREAM_SEEK]);
+        take(t.getInfo, e[VW_RTN_GET_INFO]);
+        take(t.getData, e[VW_RTN_GET_DATA]);
+        take(t.setData, e[VW_RTN_SET_DATA]);
+        take(t.localUp, e[VW_RTN_LOCAL_UP]);
+        take(t.localDown, e[VW_RTN_LOCAL_DOWN]);
+        take(t.allocProc, e[VW_RTN_ALLOC_PROC]);
+        take(t.freeProc, e[VW_RTN_FREE_PROC]);
+        take(t.setUser, e[VW_RTN_SET_USER]);
+        take(t.setSoRtn, e[VW_RTN_SET_SO_RTN]);
+        uint16_t saveSize = 0;
+        t.getInfo(&saveSize, 1);
+        t.saveDataSize = saveSize;
+        return f;
+    }();
+    return filter;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // At most 128 pixels a side, whatever the extent: the renderer's work, not the raster's.
-    drawview::Renderer renderer(
-        [](int width, int height) { return std::min(1.0, 128.0 / std::max(width, height)); },
-        [](const drawview::Page &page, std::string &) {
-            return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, page.height);
-        });
-    gRenderer = &renderer;
-
-    MemoryHostFile file(std::vector<uint8_t>(data, data + size));
-    FuzzHostFileInit(file);
-    VwInstance *instance = VwAllocProc();
-    VwInputStream *stream = nullptr;
-    VwLocalUp(file.host(), &stream, instance);
-    VwSetSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&OnBreak), instance);
-    VwSetSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&OnHeader), instance);
-    VwSetSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&OnDraw), instance);
-    VwSetSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&OnState), instance);
-    VwOpenInfo info;
-    if (VwStreamOpen(stream, VW_FILE_TYPE_ID, nullptr, &info, instance) == 0) {
-        VwStreamSection(stream, instance);
-        // One call reads to the end: the break answers go on after every object, and end
-        // of data ends the drawing.
-        VwStreamRead(stream, instance);
-        renderer.Finish();
+    // The raster and the SVG at 128 pixels wide whatever the extent, the PDF at its
+    // physical size, as the tool makes it: the budget grows with the page, so every
+    // format is held to the work its page allows.
+    for (drawview::Format format :
+         {drawview::Format::Png, drawview::Format::Svg, drawview::Format::Pdf}) {
+        drawview::RenderOptions options;
+        options.format = format;
+        options.width = format == drawview::Format::Pdf ? 0 : 128;
+        drawview::MemorySource source(data, size);
+        std::vector<uint8_t> out;
+        drawview::RenderResult result =
+            drawview::RenderDrawing(LinkedFilter(), source, options, out);
+        const drawview::RenderWork &work = result.work;
+        FUZZ_CHECK(work.units <= work.budget || work.budget == 0);
+        FUZZ_CHECK(result.Ok() == !out.empty());
+        FUZZ_CHECK((result.status == drawview::RenderStatus::DrawnInPart) == work.exhausted ||
+                   !result.Ok());
     }
-    VwHostFile *back = nullptr;
-    VwLocalDown(stream, &back);
-    VwFreeProc(instance);
-    gRenderer = nullptr;
     return 0;
 }

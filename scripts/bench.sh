@@ -6,7 +6,8 @@
 #
 #   scripts/bench.sh                  the table, from BENCH_ROUNDS interleaved rounds (default
 #                                     7, at least 5): each round runs every drawing's filter and
-#                                     floor back to back, and the table gives the medians
+#                                     floor back to back, and the table gives the medians;
+#                                     then drawview's render cost per input KB (render_bench)
 #   scripts/bench.sh --only=points    the same for the drawings whose name holds "points"
 #   scripts/bench.sh --benchmark_...  Google Benchmark's own runs instead, e.g.
 #                                     --benchmark_filter=points (no table)
@@ -30,7 +31,11 @@ if [ "${1:-}" = convert ]; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target filter_bench
+targets=(filter_bench)
+if cmake --build "$build" --target help | grep -w render_bench >/dev/null; then
+    targets+=(render_bench)
+fi
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 args=("$@")
 google=0 # 1: the arguments already say how to run
@@ -45,3 +50,6 @@ if command -v taskset >/dev/null; then
     pin=(taskset -c "${BENCH_CPU:-2}")
 fi
 "${pin[@]}" "$build/bench/filter_bench" "${args[@]}"
+if [ $# -eq 0 ] && [ -x "$build/bench/render_bench" ]; then
+    "${pin[@]}" "$build/bench/render_bench"
+fi

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # fuzz.sh: runs the filter's libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer).
-#   scripts/fuzz.sh smoke              about a minute per target (all at once); fails on any
-#                                      crash, sanitizer report, leak, or an input that runs
-#                                      longer than the per-input timeout
+#   scripts/fuzz.sh smoke              a fixed number of executions per target from a fixed
+#                                      seed (all at once; about a minute on two cores), so
+#                                      that it explores the same inputs on every machine;
+#                                      fails on any crash, sanitizer report, leak, or an
+#                                      input that hangs past the per-input timeout
 #   scripts/fuzz.sh campaign [SECONDS] SECONDS per target (default 3600), every target at
 #                                      once with two workers each; afterwards the corpus is
 #                                      minimised into fuzz/corpus/<target>
 #   scripts/fuzz.sh replay             every kept input once (regressions and corpus)
-# Environment: FUZZ_BUILD (build directory, default build/fuzz), FUZZ_SECONDS (smoke time
-# per target, default 60), FUZZ_TIMEOUT (seconds per input, default 5), FUZZ_SEED (smoke
-# runs, default 1).
+# Environment: FUZZ_BUILD (build directory, default build/fuzz), FUZZ_RUNS (smoke executions
+# per target, default each target's own below), FUZZ_TIMEOUT (seconds per input, default 25:
+# a hang detector only, as OSS-Fuzz uses; the render target's cost is bounded by counted
+# work, never by time), FUZZ_SEED (smoke runs, default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 mode=${1:-smoke}
 build=${FUZZ_BUILD:-build/fuzz}
-timeout=${FUZZ_TIMEOUT:-5}
+timeout=${FUZZ_TIMEOUT:-25}
 targets=(host_cycle stream make_source render)
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -37,6 +40,21 @@ options() { # target
     esac
 }
 
+# Smoke executions per target, the kept corpus's replay included: about half a minute of
+# one core each (the render target draws every input three times, to PNG, SVG and PDF).
+runs_of() { # target
+    if [ -n "${FUZZ_RUNS:-}" ]; then
+        echo "$FUZZ_RUNS"
+        return
+    fi
+    case $1 in
+    host_cycle) echo 10000 ;;
+    stream) echo 100000 ;;
+    make_source) echo 80000 ;;
+    render) echo 4000 ;;
+    esac
+}
+
 # The inputs a run starts from: the seeds, the kept corpus and the regressions.
 inputs() { # target
     local dirs=("$build/seeds/$1" "$root/fuzz/regressions/$1")
@@ -44,12 +62,12 @@ inputs() { # target
     echo "${dirs[@]}"
 }
 
-run_target() { # target seconds work-directory [extra libFuzzer options...]
-    local target=$1 seconds=$2 work=$3
-    shift 3
+run_target() { # target work-directory [extra libFuzzer options: the run's length...]
+    local target=$1 work=$2
+    shift 2
     mkdir -p "$work/corpus" "$work/artifacts"
     # shellcheck disable=SC2046
-    "$build/fuzz/fuzz_$target" $(options "$target") "$@" -max_total_time="$seconds" \
+    "$build/fuzz/fuzz_$target" $(options "$target") "$@" \
         -artifact_prefix="$work/artifacts/" "$work/corpus" $(inputs "$target") \
         >"$work/log" 2>&1
 }
@@ -67,12 +85,12 @@ report() { # target work-directory status
 
 case $mode in
 smoke)
-    seconds=${FUZZ_SECONDS:-60}
     declare -A pids
     for t in "${targets[@]}"; do
         rm -rf "$build/smoke/$t"
-        # A fixed seed, so that a failure of the test command can be run again as it was.
-        run_target "$t" "$seconds" "$build/smoke/$t" -seed="${FUZZ_SEED:-1}" &
+        # A fixed seed and count, so that a failure of the test command can be run again as
+        # it was, and a slow machine runs the same inputs as a fast one.
+        run_target "$t" "$build/smoke/$t" -runs="$(runs_of "$t")" -seed="${FUZZ_SEED:-1}" &
         pids[$t]=$!
     done
     failed=0
@@ -92,7 +110,8 @@ campaign)
         mkdir -p "$work"
         # -fork keeps going after a timeout or an out-of-memory input but not after a
         # crash; every artifact is kept in $work/artifacts.
-        run_target "$t" "$seconds" "$work" -fork=2 -ignore_timeouts=1 -ignore_ooms=1 &
+        run_target "$t" "$work" -max_total_time="$seconds" -fork=2 -ignore_timeouts=1 \
+            -ignore_ooms=1 &
         pids[$t]=$!
     done
     failed=0

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -17,12 +18,24 @@ namespace drawview {
 
 namespace {
 
+using FontKey = std::tuple<std::string, bool, bool, int>;
+
 struct Cache {
     std::mutex lock;
     bool listed = false;
     std::vector<std::string> families;
-    std::map<std::tuple<std::string, bool, bool, int>, std::shared_ptr<ResolvedFont>> fonts;
+    std::map<FontKey, std::shared_ptr<ResolvedFont>> fonts;
+    std::list<FontKey> recent; // most recently used first
 };
+
+void Touch(Cache &cache, const FontKey &key) {
+    auto it = std::find(cache.recent.begin(), cache.recent.end(), key);
+    if (it != cache.recent.end()) {
+        cache.recent.splice(cache.recent.begin(), cache.recent, it);
+    } else {
+        cache.recent.push_front(key);
+    }
+}
 
 Cache &TheCache() {
     static Cache cache;
@@ -75,6 +88,18 @@ const char *Generic(uint8_t pitchAndFamily) {
 
 } // namespace
 
+ResolvedFont::~ResolvedFont() {
+    if (face != nullptr) {
+        cairo_font_face_destroy(face);
+    }
+}
+
+size_t CachedFonts() {
+    Cache &cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    return cache.fonts.size();
+}
+
 std::string FaceNameText(const VwFontDesc &font) {
     size_t n = 0;
     while (n < sizeof font.faceName && font.faceName[n] != 0) {
@@ -93,6 +118,7 @@ std::shared_ptr<const ResolvedFont> ResolveFont(const VwFontDesc &font) {
     auto key = std::make_tuple(requested, bold, italic, generic);
     std::lock_guard<std::mutex> guard(cache.lock);
     if (auto it = cache.fonts.find(key); it != cache.fonts.end()) {
+        Touch(cache, key);
         return it->second;
     }
     ListFamilies(cache);
@@ -139,6 +165,11 @@ std::shared_ptr<const ResolvedFont> ResolveFont(const VwFontDesc &font) {
         result->resolved = "(none installed)";
     }
     cache.fonts[key] = result;
+    Touch(cache, key);
+    while (cache.fonts.size() > kMaxCachedFonts) {
+        cache.fonts.erase(cache.recent.back());
+        cache.recent.pop_back();
+    }
     return result;
 }
 
@@ -146,11 +177,8 @@ void ReleaseFonts() {
     Cache &cache = TheCache();
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        for (auto &entry : cache.fonts) {
-            cairo_font_face_destroy(entry.second->face);
-            entry.second->face = nullptr;
-        }
         cache.fonts.clear();
+        cache.recent.clear();
     }
     cairo_debug_reset_static_data();
     FcFini();

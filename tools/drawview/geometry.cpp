@@ -89,4 +89,125 @@ std::vector<PointD> SmoothControls(const std::vector<PointD> &pts, bool closed) 
     return controls;
 }
 
+void DeviceBox::Add(double x, double y) {
+    if (empty) {
+        x0 = x1 = x;
+        y0 = y1 = y;
+        empty = false;
+        return;
+    }
+    x0 = std::fmin(x0, x);
+    x1 = std::fmax(x1, x);
+    y0 = std::fmin(y0, y);
+    y1 = std::fmax(y1, y);
+    if (std::isnan(x) || std::isnan(y)) {
+        x0 = y0 = x1 = y1 = NAN;
+    }
+}
+
+void DeviceBox::Grow(double by) {
+    x0 -= by;
+    y0 -= by;
+    x1 += by;
+    y1 += by;
+}
+
+bool DeviceBox::Finite() const {
+    return !empty && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
+           std::isfinite(y1);
+}
+
+bool DeviceBox::Meets(double width, double height) const {
+    return Finite() && x1 >= 0 && y1 >= 0 && x0 <= width && y0 <= height;
+}
+
+double DeviceBox::AreaOn(double width, double height) const {
+    if (!Meets(width, height)) {
+        return 0;
+    }
+    double w = std::fmin(x1, width) - std::fmax(x0, 0.0);
+    double h = std::fmin(y1, height) - std::fmax(y0, 0.0);
+    // A line has no area but still touches a row or a column of pixels.
+    return std::fmax(w, 1.0) * std::fmax(h, 1.0);
+}
+
+double DeviceBox::Reach() const {
+    return std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)),
+                     std::fmax(std::fabs(y0), std::fabs(y1)));
+}
+
+double Stretch(const cairo_matrix_t &m) {
+    return std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy);
+}
+
+PointD PathMeasure::Device(PointD p) const {
+    double x = p.x, y = p.y;
+    cairo_matrix_transform_point(&m_, &x, &y);
+    return {x, y};
+}
+
+void PathMeasure::AddCurveSegments(double length) {
+    // Past 2^62 the count saturates; such a figure is past the device range anyway.
+    double n = 1 + std::floor(std::sqrt(std::fmax(length, 0.0)));
+    segments += n < 4.6e18 ? static_cast<uint64_t>(n) : uint64_t{1} << 62;
+}
+
+void PathMeasure::Move(PointD p) {
+    PointD d = Device(p);
+    box.Add(d.x, d.y);
+    at_ = p;
+    ++points;
+}
+
+void PathMeasure::Line(PointD p) {
+    PointD a = Device(at_), b = Device(p);
+    box.Add(b.x, b.y);
+    userLength += std::hypot(p.x - at_.x, p.y - at_.y);
+    deviceLength += std::hypot(b.x - a.x, b.y - a.y);
+    rows += std::fabs(b.y - a.y);
+    ++segments;
+    ++points;
+    at_ = p;
+}
+
+void PathMeasure::Curve(PointD c1, PointD c2, PointD p) {
+    PointD from = at_;
+    double user = 0, device = 0;
+    for (PointD q : {c1, c2, p}) {
+        PointD a = Device(from), b = Device(q);
+        box.Add(b.x, b.y);
+        user += std::hypot(q.x - from.x, q.y - from.y);
+        device += std::hypot(b.x - a.x, b.y - a.y);
+        rows += std::fabs(b.y - a.y);
+        from = q;
+    }
+    userLength += user;
+    deviceLength += device;
+    AddCurveSegments(device);
+    points += 3;
+    at_ = p;
+}
+
+void PathMeasure::Ellipse(PointD c, double rx, double ry, double sweep) {
+    for (PointD corner : {PointD{c.x - rx, c.y - ry}, PointD{c.x + rx, c.y - ry},
+                          PointD{c.x + rx, c.y + ry}, PointD{c.x - rx, c.y + ry}}) {
+        PointD d = Device(corner);
+        box.Add(d.x, d.y);
+    }
+    // The ellipse is no longer than its box, whose image is a parallelogram with sides
+    // M(2rx, 0) and M(0, 2ry); a part of it counts its share of the turn.
+    double share = std::fmin(std::fabs(sweep) / (2 * M_PI), 1.0);
+    double side1 = 2 * rx * std::hypot(m_.xx, m_.yx);
+    double side2 = 2 * ry * std::hypot(m_.xy, m_.yy);
+    double device = share * 2 * (side1 + side2);
+    userLength += share * 4 * (rx + ry);
+    deviceLength += device;
+    // A closed ellipse crosses each row of its box twice.
+    rows += share * 2 * (2 * rx * std::fabs(m_.yx) + 2 * ry * std::fabs(m_.yy));
+    // cairo makes an arc of up to four splines a quarter turn at ordinary sizes.
+    segments += 4;
+    AddCurveSegments(device);
+    points += 4;
+}
+
 } // namespace drawview

@@ -39,4 +39,51 @@ double EllipseAngle(PointD centre, double rx, double ry, PointD p);
 // segment i to i+1, its two control points. closed wraps the last point to the first.
 std::vector<PointD> SmoothControls(const std::vector<PointD> &points, bool closed);
 
+// A box in device space; empty until a point is added.
+struct DeviceBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty = true;
+    void Add(double x, double y);
+    void Grow(double by); // by surface units on every side
+    bool Finite() const;
+    // The area of the box's part inside [0, width] x [0, height]; 0 when they do not meet.
+    double AreaOn(double width, double height) const;
+    bool Meets(double width, double height) const;
+    double Reach() const; // the largest absolute coordinate
+};
+
+// The largest factor by which the matrix stretches a length (its Frobenius norm, an upper
+// bound of the largest singular value).
+double Stretch(const cairo_matrix_t &m);
+
+// What a figure will cost before cairo sees it: its device box (of the points and curve
+// controls, which contain the curves), its length in user and device units (of the control
+// polygons and ellipse boxes, which are no shorter than the curves), and its segments once
+// flattened. A curve whose control polygon is L surface units long counts 1 + floor(sqrt(L))
+// segments: the number a flattening to a tenth of a pixel needs grows with the square root
+// of the size.
+class PathMeasure {
+  public:
+    explicit PathMeasure(const cairo_matrix_t &toDevice) : m_(toDevice) {}
+    void Move(PointD p);
+    void Line(PointD p);
+    void Curve(PointD c1, PointD c2, PointD p);
+    // Part of the ellipse with centre c and radii rx, ry (user units), sweeping the given
+    // angle in radians; the box takes the whole ellipse's box.
+    void Ellipse(PointD c, double rx, double ry, double sweep);
+
+    DeviceBox box;
+    double userLength = 0;
+    double deviceLength = 0;
+    double rows = 0; // the rows of pixels its edges cross, summed (the scan conversion's work)
+    uint64_t segments = 0;
+    uint64_t points = 0; // points measured, the cost of measuring
+
+  private:
+    PointD Device(PointD p) const;
+    void AddCurveSegments(double deviceLength);
+    cairo_matrix_t m_;
+    PointD at_{};
+};
+
 } // namespace drawview

@@ -7,7 +7,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
 
 namespace drawview {
 
@@ -57,30 +62,118 @@ const char *FormatExtension(Format format) {
 
 namespace {
 
+// The page's share of a batch's memory: a raster is its pixels, twice for the PNG bytes
+// made from it; a vector page's recording is bounded by the work budget and its hatch tiles
+// (kMaxHatchPatterns of kMaxHatchTile squared), taken as a fixed share.
+uint64_t PageBytes(Format format, const Page &page) {
+    const uint64_t raster = uint64_t{4} * static_cast<uint64_t>(page.width) * page.height;
+    switch (format) {
+    case Format::Png:
+        return 2 * raster;
+    default:
+        return uint64_t{64} << 20;
+    }
+}
+
+// The memory a page holds of the batch's budget, given back when it goes.
+struct MemoryHold {
+    PageMemory *memory = nullptr;
+    uint64_t bytes = 0;
+    void Take(PageMemory *m, uint64_t b) {
+        if (m != nullptr) {
+            m->Acquire(b);
+            memory = m;
+            bytes = b;
+        }
+    }
+    ~MemoryHold() {
+        if (memory != nullptr) {
+            memory->Release(bytes);
+        }
+    }
+};
+
+// The PDF's creation date: none, unless SOURCE_DATE_EPOCH gives one (whole seconds since
+// 1970, UTC), so that the same drawing gives the same bytes.
+std::string SourceDate() {
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr || *epoch == 0) {
+        return {};
+    }
+    char *end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    if (errno != 0 || *end != 0 || seconds < 0 || seconds > 253402300799LL) {
+        return {}; // not a time up to the year 9999: ignored, as no time
+    }
+    time_t t = static_cast<time_t>(seconds);
+    struct tm utc {};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string Thousands(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
 // Draws the drawing onto the surface its format needs; the surface is left for the caller.
 RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptions &options,
-                  std::vector<uint8_t> &vectorBytes, cairo_surface_t **drawn) {
+                  std::vector<uint8_t> &vectorBytes, MemoryHold &hold, cairo_surface_t **drawn) {
     RenderResult result;
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
-    PageScale scale = [&](int w, int) {
+    const bool sized = options.width > 0 || options.dpi > 0;
+    std::string scaledDown;
+    PageScale scale = [&](int w, int h) {
         if (options.format == Format::Pdf) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
         }
         if (options.width > 0) {
             return static_cast<double>(options.width) / w;
         }
-        return dpi / kUnitsPerInch;
+        double s = dpi / kUnitsPerInch;
+        auto pixels = [&](double by) {
+            return static_cast<double>(std::max(1L, std::lround(w * by))) *
+                   static_cast<double>(std::max(1L, std::lround(h * by)));
+        };
+        if (options.format == Format::Png && !sized &&
+            pixels(s) > static_cast<double>(kDefaultMaxPagePixels)) {
+            // The largest scale whose rounded page stays under the bound.
+            const double wanted = pixels(s);
+            s = std::sqrt(static_cast<double>(kDefaultMaxPagePixels) /
+                          (static_cast<double>(w) * h));
+            while (pixels(s) > static_cast<double>(kDefaultMaxPagePixels)) {
+                s *= 0.9999;
+            }
+            scaledDown = "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) +
+                         " x " + std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
+                         std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
+                         Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
+                         Thousands(kDefaultMaxPagePixels) + " (--width or --dpi sets the size)";
+        }
+        return s;
     };
     SurfaceFactory factory = [&](const Page &page, std::string &why) -> cairo_surface_t * {
+        // One side cap for every format, in the units the page is drawn in: pixels for PNG
+        // and SVG, points for PDF (the resolution of its hatch tiles and one-unit pens).
+        if (page.width > kMaxPixels || page.height > kMaxPixels) {
+            why = "the page would be " + std::to_string(page.width) + " x " +
+                  std::to_string(page.height) + " pixels, past the limit of " +
+                  std::to_string(kMaxPixels) + " a side; choose a smaller --width or --dpi";
+            return nullptr;
+        }
+        hold.Take(options.memory, PageBytes(options.format, page));
         switch (options.format) {
         case Format::Png: {
-            if (page.width > kMaxPixels || page.height > kMaxPixels) {
-                why = "the page would be " + std::to_string(page.width) + " x " +
-                      std::to_string(page.height) + " pixels, past the limit of " +
-                      std::to_string(kMaxPixels) + " a side; choose a smaller --width or --dpi";
-                return nullptr;
-            }
             return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, page.height);
         }
         case Format::Svg: {
@@ -89,19 +182,27 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
             return s;
         }
-        case Format::Pdf:
-            return cairo_pdf_surface_create_for_stream(
-                Collect, &vectorBytes, page.width * 72.0 / 72.0, page.height * 72.0 / 72.0);
+        case Format::Pdf: {
+            cairo_surface_t *s =
+                cairo_pdf_surface_create_for_stream(Collect, &vectorBytes, page.width, page.height);
+            // cairo writes the time of day as the creation date unless it is set empty.
+            const std::string date = SourceDate();
+            cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+            cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+            return s;
+        }
         }
         return nullptr;
     };
-    Renderer renderer(scale, factory);
+    Renderer renderer(scale, factory, source.Size());
     ReadResult read = ReadDrawing(filter, source, renderer);
+    result.work = renderer.Work();
     if (read.status != ReadStatus::Ok) {
         result.error = read.error;
         return result;
     }
     renderer.Finish();
+    result.work = renderer.Work();
     if (!renderer.Error().empty()) {
         result.error = renderer.Error();
         return result;
@@ -114,17 +215,96 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     cairo_surface_flush(surface);
     *drawn = cairo_surface_reference(surface);
     result.status = RenderStatus::Drawn;
+    const RenderWork &work = result.work;
+    if (!scaledDown.empty()) {
+        result.notes.push_back(scaledDown);
+    }
+    if (work.figuresPastRange > 0) {
+        result.notes.push_back(std::to_string(work.figuresPastRange) +
+                               (work.figuresPastRange == 1 ? " figure" : " figures") +
+                               " left out: transformed past the +-" +
+                               Thousands(static_cast<uint64_t>(kMaxDeviceCoordinate)) +
+                               " pixels the renderer can represent");
+    }
+    if (work.exhausted) {
+        result.status = RenderStatus::DrawnInPart;
+        result.notes.push_back(
+            "drawn in part: " +
+            (work.hatchesFull
+                 ? "more than " + std::to_string(kMaxHatchPatterns) + " distinct hatches"
+                 : "its work passed the budget of " + Thousands(work.budget) +
+                       " units for its size and page") +
+            "; " + std::to_string(work.figuresDrawn) + " figures were drawn");
+    }
     return result;
 }
 
+bool IdStart(char c) { return c >= 'a' && c <= 'z'; }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
 } // namespace
+
+void StableSvgIds(std::vector<uint8_t> &svg) {
+    // cairo numbers the ids of surfaces and images from a counter of the whole process, so
+    // the same drawing would get other ids after other renders. Every id of the form
+    // letters and digits (surface7, image12, pattern3) is numbered again per prefix, in the
+    // order of first appearance, wherever it is defined (id="...") or referred to
+    // (href="#...", url(#...)). Ids with other shapes (glyph0-1) are numbered per document
+    // by cairo already. The SVG holds no text of the drawing: glyphs are paths.
+    std::string in(svg.begin(), svg.end());
+    std::map<std::string, std::string> renamed;
+    std::map<std::string, int> next;
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        size_t name = std::string::npos;
+        char close = 0;
+        for (const char *lead : {"id=\"", "href=\"#", "url(#"}) {
+            size_t n = std::strlen(lead);
+            if (in.compare(i, n, lead) == 0) {
+                name = i + n;
+                close = lead[0] == 'u' ? ')' : '"';
+                break;
+            }
+        }
+        if (name == std::string::npos) {
+            out += in[i++];
+            continue;
+        }
+        size_t e = name;
+        while (e < in.size() && IdStart(in[e])) {
+            ++e;
+        }
+        size_t digits = e;
+        while (e < in.size() && Digit(in[e])) {
+            ++e;
+        }
+        if (digits == name || e == digits || e >= in.size() || in[e] != close) {
+            out.append(in, i, name - i);
+            i = name;
+            continue;
+        }
+        std::string old = in.substr(name, e - name);
+        auto it = renamed.find(old);
+        if (it == renamed.end()) {
+            std::string prefix = in.substr(name, digits - name);
+            it = renamed.emplace(old, prefix + std::to_string(++next[prefix])).first;
+        }
+        out.append(in, i, name - i);
+        out += it->second;
+        i = e;
+    }
+    svg.assign(out.begin(), out.end());
+}
 
 RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
                            const RenderOptions &options, std::vector<uint8_t> &out) {
     out.clear();
     std::vector<uint8_t> vectorBytes;
     cairo_surface_t *surface = nullptr;
-    RenderResult result = Draw(filter, source, options, vectorBytes, &surface);
+    MemoryHold hold;
+    RenderResult result = Draw(filter, source, options, vectorBytes, hold, &surface);
     if (!result.Ok()) {
         return result;
     }
@@ -141,6 +321,9 @@ RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
             result.error = cairo_status_to_string(cairo_surface_status(surface));
         } else {
             out.swap(vectorBytes);
+            if (options.format == Format::Svg) {
+                StableSvgIds(out);
+            }
         }
     }
     cairo_surface_destroy(surface);
@@ -152,7 +335,9 @@ RenderResult RenderImage(const Filter &filter, DrawingSource &source, const Rend
     RenderOptions png = options;
     png.format = Format::Png;
     std::vector<uint8_t> unused;
-    return Draw(filter, source, png, unused, image);
+    // The image is the caller's once returned: its memory is given back here.
+    MemoryHold hold;
+    return Draw(filter, source, png, unused, hold, image);
 }
 
 } // namespace drawview

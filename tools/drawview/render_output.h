@@ -3,6 +3,7 @@
 
 #include "filter_loader.h"
 #include "host_session.h"
+#include "render_budget.h"
 
 #include <cairo.h>
 
@@ -18,6 +19,10 @@ enum class Format { Svg, Png, Pdf };
 inline constexpr int kMaxPixels = 16384; // a raster side never exceeds this
 
 inline constexpr double kDefaultDpi = 96;
+
+// Without --width or --dpi a raster page larger than this (4 Mi pixels, 16 MiB of ARGB, 21
+// inches by 16 at 96 dpi) is drawn at the largest scale that keeps it under, with a note.
+inline constexpr uint64_t kDefaultMaxPagePixels = uint64_t{1} << 22;
 
 // The memory that the pages drawn at once may take together (a batch's budget). A page
 // waits in Acquire until its share fits, and gives it back when it is done.
@@ -41,6 +46,7 @@ struct RenderResult {
     RenderStatus status = RenderStatus::Failed;
     std::string error;              // why it failed
     std::vector<std::string> notes; // said beside a success: drawn in part, scaled down
+    RenderWork work;                // what the drawing cost, counted against its budget
     bool Ok() const { return status != RenderStatus::Failed; }
 };
 
@@ -49,7 +55,8 @@ std::optional<Format> FormatFromName(const std::string &name);
 const char *FormatExtension(Format format);
 
 // Renders the drawing into out (the output file's bytes). Fails when the file is not a
-// drawing, the page would exceed the pixel cap, or cairo fails.
+// drawing, the page would exceed the side cap, or cairo fails. The same drawing and options
+// give the same bytes wherever and whenever they are rendered (render_output.cpp).
 RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
                            const RenderOptions &options, std::vector<uint8_t> &out);
 inline RenderResult RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
@@ -57,6 +64,9 @@ inline RenderResult RenderDrawing(const Filter &filter, const std::vector<uint8_
     MemorySource source(bytes);
     return RenderDrawing(filter, source, options, out);
 }
+
+// Numbers the ids of an SVG of cairo's again, per document: see render_output.cpp.
+void StableSvgIds(std::vector<uint8_t> &svg);
 
 // Renders the drawing onto an image surface (CAIRO_FORMAT_ARGB32) as the PNG output would
 // be drawn, for hosts that take pixels. On success *image is the caller's to destroy.

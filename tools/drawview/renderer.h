@@ -3,10 +3,12 @@
 
 #include "geometry.h"
 #include "host_session.h"
+#include "render_budget.h"
 
 #include <cairo.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,12 @@ using SurfaceFactory = std::function<cairo_surface_t *(const Page &, std::string
 // Gives the page's scale from its extent (computed before the factory is asked).
 using PageScale = std::function<double(int extentWidth, int extentHeight)>;
 
+// Every figure is measured before it is drawn (renderer.cpp): left out when it lies off the
+// page or past the device range, and counted against the drawing's work budget, which
+// grows with inputBytes and the page; once the budget is spent nothing more is drawn.
 class Renderer : public ItemSink {
   public:
-    Renderer(PageScale scale, SurfaceFactory factory);
+    Renderer(PageScale scale, SurfaceFactory factory, uint64_t inputBytes = 0);
     ~Renderer() override;
     Renderer(const Renderer &) = delete;
     Renderer &operator=(const Renderer &) = delete;
@@ -42,6 +47,7 @@ class Renderer : public ItemSink {
     cairo_surface_t *Surface() const { return surface_; }
     const Page &PageInfo() const { return page_; }
     const std::string &Error() const { return error_; }
+    const RenderWork &Work() const { return work_; }
 
   private:
     struct Scope {
@@ -54,11 +60,17 @@ class Renderer : public ItemSink {
     void FourPoint(uint16_t code, const uint8_t *p);
     void PointList();
     void Text(const uint8_t *p, uint16_t size);
-    bool BeginFigure(); // sets the figure's matrix; false when it cannot be drawn
-    void Paint(Shape shape);
-    cairo_pattern_t *HatchTile() const;  // the hatch as a repeating pattern
-    cairo_matrix_t FigureMatrix() const; // scopes and own transform, without the page
-    double PixelInDrawing() const;       // one surface unit, in drawing units
+    bool BeginFigure();          // sets the figure's matrix; false when it cannot be drawn
+    PathMeasure Measure() const; // for the figure whose matrix BeginFigure set
+    void Paint(Shape shape, const PathMeasure &measure);
+    // Whether a figure with this device box may be drawn: false (and counted) when it lies
+    // off the page or past the device range.
+    bool Placed(const DeviceBox &box, uint64_t measured);
+    bool Spend(uint64_t units); // false, and the drawing stops, when the budget is spent
+    cairo_pattern_t *Hatch(uint64_t &newPixels);  // the fill's shared hatch pattern, or null
+    cairo_pattern_t *HatchTile(int pixels) const; // the fill's hatch as a repeating pattern
+    cairo_matrix_t FigureMatrix() const;          // scopes and own transform, without the page
+    double PixelInDrawing() const;                // one surface unit, in drawing units
 
     PageScale pageScale_;
     SurfaceFactory factory_;
@@ -67,6 +79,10 @@ class Renderer : public ItemSink {
     cairo_surface_t *surface_ = nullptr;
     cairo_t *cr_ = nullptr;
     std::string error_;
+    uint64_t inputBytes_ = 0;
+    RenderWork work_;
+    bool stopped_ = false;
+    std::map<std::pair<uint16_t, uint32_t>, cairo_pattern_t *> hatches_; // (style, colour)
 
     VwPen pen_{};
     VwFill fill_{};

@@ -1,0 +1,299 @@
+// render_bench.cpp: drawview's worst render cost per input KB, over the render fuzz corpus and
+// a generated hostile set, for each format, against the house example in the same run.
+//
+// Every drawing is rendered as the tool renders it (RenderDrawing, default options: PNG and
+// SVG at 96 dpi with the default raster bound, PDF at its physical size). Inputs under 1 KB
+// count as 1 KB, since a page costs something whatever the input. Printed per format: the
+// house's milliseconds per KB, the worst of the corpus and of the hostile set, and their
+// ratio to the house; then every hostile drawing with its time, counted work, share of the
+// budget, status and output bytes. Run by scripts/bench.sh; not part of the tests.
+#include "filter_loader.h"
+#include "font_resolver.h"
+#include "make_source.h"
+#include "render_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace drawview;
+
+namespace {
+
+struct Input {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+struct Measured {
+    double ms = 0;
+    RenderResult result;
+    size_t outBytes = 0;
+};
+
+Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats) {
+    Measured best;
+    best.ms = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        RenderOptions options;
+        options.format = format;
+        std::vector<uint8_t> out;
+        auto start = std::chrono::steady_clock::now();
+        RenderResult result = RenderDrawing(filter, input.bytes, options, out);
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (ms < best.ms) {
+            best.ms = ms;
+            best.result = result;
+            best.outBytes = out.size();
+        }
+    }
+    return best;
+}
+
+double PerKb(const Measured &m, const Input &input) {
+    return m.ms / std::max(1.0, static_cast<double>(input.bytes.size()) / 1024.0);
+}
+
+std::string Repeat(int n, const std::function<std::string(int)> &line) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += line(i);
+    }
+    return s;
+}
+
+// Drawings made to cost: the cases that were slow or large before the bounds, and others
+// aimed at each count (segments, dashes, glyphs, patterns, paint).
+std::vector<std::pair<std::string, std::string>> HostileSources() {
+    const std::string head = "version 1\nextent 0 0 4800 3600\n";
+    auto chords = [&](int n) {
+        return head + "line from=0,0 to=1,1 line=dash-dot colour=#0000ff pen-width=0\n" +
+               "group kind=20 members=1 box=0,0,1,1 resize=300,300 fill=hollow\n"
+               "group kind=20 members=1 box=0,0,1,1 resize=300,300 fill=hollow\n"
+               "group kind=20 members=" +
+               std::to_string(n) + " box=0,0,1,1 resize=300,300 fill=hollow\n" +
+               Repeat(n,
+                      [](int i) {
+                          std::string r = std::to_string(i % 16 + 1);
+                          return "chord corner1=-" + r + ",-" + r + " corner2=" + r + "," + r +
+                                 " start=" + r + ",0 end=-" + r + ",0 fill=hollow line=dash-dot\n";
+                      }) +
+               "end\n";
+    };
+    return {
+        {"huge-dashed-pie",
+         head + "line from=0,0 to=1,1 line=dash colour=#ff0000 pen-width=0\n"
+                "group kind=20 members=1 box=0,0,1,1 resize=32766,32766 fill=hollow\n"
+                "group kind=20 members=1 box=0,0,1,1 resize=300,300 fill=hollow\n"
+                "pie corner1=-10,-10 corner2=10,10 start=10,0 end=0,-10 fill=solid\nend\n"},
+        {"nested-dashed-chords", chords(16)},
+        {"nested-dashed-chords-x8", chords(128)},
+        // Just inside the device range: a dashed circle of 4 million pixels' radius.
+        {"dashed-circle-at-range",
+         head + "line from=0,0 to=1,1 line=dash colour=#ff0000 pen-width=0\n"
+                "group kind=20 members=1 box=0,0,1,1 resize=32766,32766 fill=hollow\n"
+                "ellipse corner1=-6,-6 corner2=6,6 fill=hollow line=dash\nend\n"},
+        {"giant-em-glyphs",
+         head + "font id=1 height=-5000 face=\"DejaVu Sans\"\n" +
+             "group kind=20 members=94 box=0,0,1,1 resize=9,9 fill=hollow\n" +
+             Repeat(94,
+                    [](int i) {
+                        char line[96];
+                        std::snprintf(line, sizeof line,
+                                      "text font=1 height=-5000 at=%d,360 align=left+baseline "
+                                      "string=\"\\x%02x\"\n",
+                                      i * 5, 33 + i);
+                        return std::string(line);
+                    }) +
+             "end\n"},
+        // Bitmap glyphs just under the outline size, many of them.
+        {"many-large-bitmap-glyphs",
+         head + "font id=1 height=-300 face=\"DejaVu Sans\"\n" +
+             Repeat(40,
+                    [](int i) {
+                        return "text font=1 height=-300 at=0," + std::to_string(i * 90) +
+                               " string=\"" + std::string(200, static_cast<char>('A' + i % 26)) +
+                               "\"\n";
+                    }) +
+             "end\n"},
+        {"widest-extent", "version 1\nextent -32768 -32768 -1 -1\nend\n"},
+        {"tiny-hatched-rectangles",
+         head +
+             Repeat(100,
+                    [](int i) {
+                        return "rectangle corner1=" + std::to_string(i * 40) +
+                               ",100 corner2=" + std::to_string(i * 40 + 20) +
+                               ",120 fill=cross line=none\n";
+                    }) +
+             "end\n"},
+        {"distinct-full-page-hatches", head +
+                                           Repeat(300,
+                                                  [](int i) {
+                                                      char colour[16];
+                                                      std::snprintf(colour, sizeof colour, "#%06x",
+                                                                    i * 977);
+                                                      return std::string("rectangle corner1=0,0 "
+                                                                         "corner2=4800,3600 "
+                                                                         "fill=diagonal-cross "
+                                                                         "fill-colour=") +
+                                                             colour + " line=none\n";
+                                                  }) +
+                                           "end\n"},
+        {"full-page-fills", head +
+                                Repeat(400,
+                                       [](int) {
+                                           return std::string(
+                                               "rectangle corner1=-100,-100 corner2=4900,3700 "
+                                               "fill=solid fill-colour=#00ff00 "
+                                               "colour=#000000 pen-width=40\n");
+                                       }) +
+                                "end\n"},
+        {"long-dashed-zigzag", head + "polyline fill=hollow line=dot colour=#000000\npoints" +
+                                   Repeat(4000,
+                                          [](int i) {
+                                              return " " + std::to_string(i % 2 ? 4800 : 0) + "," +
+                                                     std::to_string(i % 3600);
+                                          }) +
+                                   "\nend\n"},
+        {"zigzag-polygon-fill", head + "polygon fill=solid fill-colour=#ff0000 line=none\npoints" +
+                                    Repeat(4000,
+                                           [](int i) {
+                                               return " " + std::to_string(i % 2 ? 4800 : 0) + "," +
+                                                      std::to_string((i * 13) % 3600);
+                                           }) +
+                                    "\nend\n"},
+        {"wide-round-pen-zigzag", head +
+                                      "polyline fill=hollow colour=#000000 pen-width=3000\npoints" +
+                                      Repeat(3000,
+                                             [](int i) {
+                                                 return " " + std::to_string(i % 2 ? 4800 : 0) +
+                                                        "," + std::to_string((i * 7) % 3600);
+                                             }) +
+                                      "\nend\n"},
+        {"huge-bezier-loops", head +
+                                  "line from=0,0 to=1,1 colour=#000000 pen-width=0\n"
+                                  "group kind=20 members=1 box=0,0,1,1 resize=99,99 fill=hollow\n"
+                                  "closed-curve fill=solid fill-colour=#ff00ff\npoints" +
+                                  Repeat(3001,
+                                         [](int i) {
+                                             return " " + std::to_string((i * 7919) % 2000 - 1000) +
+                                                    "," +
+                                                    std::to_string((i * 104729) % 2000 - 1000);
+                                         }) +
+                                  "\nend\n"},
+    };
+}
+
+std::vector<Input> ReadDir(const std::string &dir) {
+    std::vector<Input> inputs;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.push_back({entry.path().filename().string(),
+                          std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                               std::istreambuf_iterator<char>())});
+    }
+    std::sort(inputs.begin(), inputs.end(),
+              [](const Input &a, const Input &b) { return a.name < b.name; });
+    return inputs;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string sourceDir = argc > 1 ? argv[1] : DRAWFILTER_SOURCE_DIR;
+    Filter filter;
+    std::string error;
+    if (!LoadFilter("", filter, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    Input house{"house", {}};
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(sourceDir + "/examples/house.src");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!MakeDrawing(text, "house.src", false, house.bytes, error)) {
+            std::fprintf(stderr, "house.src: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::vector<Input> corpus = ReadDir(sourceDir + "/fuzz/corpus/render");
+    std::vector<Input> hostile;
+    for (const auto &[name, source] : HostileSources()) {
+        Input input{name, {}};
+        if (!MakeDrawing(source, name + ".src", false, input.bytes, error)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return 1;
+        }
+        hostile.push_back(std::move(input));
+    }
+
+    const Format formats[] = {Format::Png, Format::Svg, Format::Pdf};
+    double worstPerUnit[3] = {0, 0, 0};
+    std::string worstPerUnitName[3];
+    std::printf("%-6s %12s %14s %-34s %14s %-28s %8s %8s\n", "format", "house ms/KB",
+                "corpus worst", "(input)", "hostile worst", "(input)", "corpus x", "hostile x");
+    for (Format format : formats) {
+        double houseKb = PerKb(RenderTimed(filter, house, format, 5), house);
+        double corpusWorst = 0, hostileWorst = 0;
+        std::string corpusName, hostileName;
+        for (const Input &input : corpus) {
+            Measured m = RenderTimed(filter, input, format, 1);
+            double v = PerKb(m, input);
+            if (v > corpusWorst) {
+                corpusWorst = v;
+                corpusName = input.name;
+            }
+            // Time per counted unit: where it is high, the count misses a cost.
+            double perUnit = m.ms * 1e6 / std::max<double>(1, m.result.work.units);
+            if (m.ms > 20 && perUnit > worstPerUnit[static_cast<int>(format)]) {
+                worstPerUnit[static_cast<int>(format)] = perUnit;
+                worstPerUnitName[static_cast<int>(format)] =
+                    input.name + " (" + std::to_string(m.ms) + " ms)";
+            }
+        }
+        for (const Input &input : hostile) {
+            double v = PerKb(RenderTimed(filter, input, format, 3), input);
+            if (v > hostileWorst) {
+                hostileWorst = v;
+                hostileName = input.name;
+            }
+        }
+        std::printf("%-6s %12.2f %14.2f %-34s %14.2f %-28s %8.1f %8.1f\n", FormatExtension(format),
+                    houseKb, corpusWorst, corpusName.substr(0, 34).c_str(), hostileWorst,
+                    hostileName.c_str(), corpusWorst / houseKb, hostileWorst / houseKb);
+    }
+    std::printf("\nslowest per counted unit in the corpus (of renders over 20 ms):\n");
+    for (Format format : formats) {
+        std::printf("%-6s %8.2f ns per unit  %s\n", FormatExtension(format),
+                    worstPerUnit[static_cast<int>(format)],
+                    worstPerUnitName[static_cast<int>(format)].c_str());
+    }
+    std::printf("\n%-28s %-6s %7s %9s %14s %7s %-13s %10s\n", "hostile drawing", "format", "bytes",
+                "ms", "units", "budget", "status", "out bytes");
+    for (const Input &input : hostile) {
+        for (Format format : formats) {
+            Measured m = RenderTimed(filter, input, format, 1);
+            const RenderWork &w = m.result.work;
+            const char *status = m.result.status == RenderStatus::Drawn         ? "drawn"
+                                 : m.result.status == RenderStatus::DrawnInPart ? "drawn in part"
+                                                                                : "failed";
+            std::printf("%-28s %-6s %7zu %9.1f %14llu %6.1f%% %-13s %10zu %8.2f\n",
+                        input.name.c_str(), FormatExtension(format), input.bytes.size(), m.ms,
+                        static_cast<unsigned long long>(w.units),
+                        w.budget == 0 ? 0.0 : 100.0 * static_cast<double>(w.units) / w.budget,
+                        status, m.outBytes, m.ms * 1e6 / std::max<double>(1, w.units));
+        }
+    }
+    ReleaseFonts();
+    return 0;
+}

@@ -1,0 +1,73 @@
+// render_budget.h: the work a drawing may hand to cairo, what counts against it, and its bounds.
+#pragma once
+
+#include <cstdint>
+
+namespace drawview {
+
+// Every figure's cost is worked out from its geometry before cairo sees it, in units of
+// about one pixel composited: a path segment after flattening costs kSegmentUnits, a dash
+// kDashUnits, a glyph of a bitmap font its em squared, a hatch tile its pixels, and a
+// painted figure the pixels of its device box on the page (kPatternFillUnits each for a
+// hatch), the rows its edges cross (at most the page's height a segment) and, for an
+// outline, the area its pen sweeps (at most the page's a segment). The figure is drawn only when
+// its cost fits in what is left of the budget; past it the drawing stops and the page is finished
+// with what was drawn (drawn in part).
+inline constexpr uint64_t kSegmentUnits = 64;
+// A dash is a piece of outline of its own, with its caps: cairo strokes every one even in a
+// vector surface (to find the stroke's extents), at about four segments' cost.
+inline constexpr uint64_t kDashUnits = 256;
+// A pixel filled from a hatch pattern, against one of a solid colour.
+inline constexpr uint64_t kPatternFillUnits = 4;
+
+// The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
+// may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the
+// page may be painted over 8 times whatever the input).
+inline constexpr uint64_t kBudgetBase = uint64_t{1} << 24;
+inline constexpr uint64_t kBudgetPerInputByte = uint64_t{1} << 16;
+inline constexpr uint64_t kBudgetPerPagePixel = 8;
+
+inline uint64_t RenderBudget(uint64_t inputBytes, uint64_t pagePixels) {
+    return kBudgetBase + kBudgetPerInputByte * inputBytes + kBudgetPerPagePixel * pagePixels;
+}
+
+// Device coordinates, in surface units, that cairo holds exactly: its paths are 24.8 fixed
+// point (about +-8.4 million), and a stroke widens a figure beyond its points. A figure
+// whose device box, widened by its pen, reaches past half that range is left out in every
+// format alike; a figure wholly off the page is left out too (it would draw nothing).
+inline constexpr double kMaxDeviceCoordinate = 4194304; // 2^22
+
+// A dashed outline has at most this many dashes; a longer one gets its dash pattern
+// lengthened by a whole factor until it fits.
+inline constexpr double kMaxDashesPerFigure = 16384;
+
+// Text whose em is larger than this, in surface units, is drawn as filled outlines taken
+// at kOutlineEm and scaled: the glyph caches of cairo and FreeType then hold at most
+// bitmaps of this size, whatever em the drawing asks for.
+inline constexpr double kMaxBitmapEm = 64;
+inline constexpr double kOutlineEm = 256;
+
+// A hatch tile is one period of the hatch at the surface's resolution, at most this many
+// pixels a side; at most kMaxHatchPatterns distinct (style, colour) tiles per drawing,
+// each made once and shared by every figure that uses it.
+inline constexpr int kMaxHatchTile = 256;
+inline constexpr int kMaxHatchPatterns = 256;
+
+// The work counted for one drawing.
+struct RenderWork {
+    uint64_t pathSegments = 0;  // flattened segments filled or stroked (an estimate)
+    uint64_t dashSegments = 0;  // dashes stroked
+    uint64_t glyphPixels = 0;   // em squared per bitmap glyph
+    uint64_t patternPixels = 0; // hatch tile pixels made
+    uint64_t paintPixels = 0;   // device box pixels on the page of every paint
+    uint64_t edgeRows = 0;      // rows crossed by edges, and pixels swept by pens
+    uint64_t units = 0;         // all of it, weighted: what was counted against the budget
+    uint64_t budget = 0;
+    uint32_t figuresDrawn = 0;
+    uint32_t figuresOffPage = 0;   // left out: nothing of them on the page
+    uint32_t figuresPastRange = 0; // left out: past kMaxDeviceCoordinate
+    bool exhausted = false;        // the budget ran out; the rest was not drawn
+    bool hatchesFull = false;      // ... or a hatch past kMaxHatchPatterns came
+};
+
+} // namespace drawview
