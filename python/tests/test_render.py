@@ -1,7 +1,6 @@
 """drawfilter.render against drawview render, byte for byte, and its errors and warnings."""
 
 import pathlib
-import re
 import threading
 import warnings
 
@@ -18,12 +17,8 @@ OPTIONS = [
 
 
 def same_output(a, b):
-    """Byte for byte, but for what cairo numbers per process and dates by the clock: the
-    ids of an SVG's shared elements (drawview renders once per process, the module many
-    times) and a PDF's creation time."""
-    for pattern in (rb'(id="|#)(surface|pattern|clip|glyph|image|source|mask)[0-9-]*',
-                    rb"/CreationDate \(D:[0-9Z'+-]*\)"):
-        a, b = re.sub(pattern, b"", a), re.sub(pattern, b"", b)
+    """Byte for byte: drawview makes SVG ids and PDF dates the same in every process and
+    order, so the module, which renders many drawings in one process, matches it exactly."""
     return a == b
 
 
