@@ -315,10 +315,10 @@ TEST(PixbufLoad, SizeCallbackSeesTheNaturalSizeAndIsObeyed) {
 }
 
 // A 21-byte drawing whose page is 65,535 units a side: at 96 dpi 13,107 pixels a side
-// (172 megapixels), so its natural size is brought down to 16 megapixels: the scale
-// 0.2 x sqrt(16,777,216 / 13,107^2) gives 65,535 x 0.0625 = 4,095.94, so 4,096 a side. An
-// application that asks for a size still gets that size.
-TEST(PixbufLoad, AVastPageHasANaturalSizeOf16Megapixels) {
+// (172 megapixels), so its natural size is brought down to drawview's default bound of
+// 4,194,304 pixels: the scale sqrt(4,194,304 / 65,535^2) = 2,048 / 65,535 gives 2,048 a
+// side, as drawview writes it. An application that asks for a size still gets that size.
+TEST(PixbufLoad, AVastPageHasTheNaturalSizeOfDrawviewsDefaultPage) {
     using namespace drawenc;
     Drawing d = Begin(1);
     Record(d, RecExtent, Extent(-32768, -32768, -1, -1));
@@ -336,8 +336,8 @@ TEST(PixbufLoad, AVastPageHasANaturalSizeOf16Megapixels) {
     GError *error = nullptr;
     ASSERT_TRUE(gdk_pixbuf_loader_write(loader, d.bytes.data(), d.bytes.size(), &error));
     ASSERT_TRUE(gdk_pixbuf_loader_close(loader, &error)) << error->message;
-    EXPECT_EQ(ask.naturalW, 4096);
-    EXPECT_EQ(ask.naturalH, 4096);
+    EXPECT_EQ(ask.naturalW, 2048);
+    EXPECT_EQ(ask.naturalH, 2048);
     GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     ASSERT_NE(pixbuf, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 64);

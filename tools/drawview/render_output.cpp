@@ -24,9 +24,25 @@ cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-constexpr double kUnitsPerInch = 480;
+double RasterPixels(int width, int height, double scale) {
+    return static_cast<double>(std::max(1L, std::lround(width * scale))) *
+           static_cast<double>(std::max(1L, std::lround(height * scale)));
+}
 
 } // namespace
+
+double DefaultRasterScale(int width, int height) {
+    double s = kDefaultDpi / kUnitsPerInch;
+    const double bound = static_cast<double>(kDefaultMaxPagePixels);
+    if (RasterPixels(width, height, s) > bound) {
+        // The largest scale whose rounded page stays under the bound.
+        s = std::sqrt(bound / (static_cast<double>(width) * height));
+        while (RasterPixels(width, height, s) > bound) {
+            s *= 0.9999;
+        }
+    }
+    return s;
+}
 
 std::optional<Format> FormatFromName(const std::string &name) {
     size_t dot = name.rfind('.');
@@ -141,24 +157,18 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             return static_cast<double>(options.width) / w;
         }
         double s = dpi / kUnitsPerInch;
-        auto pixels = [&](double by) {
-            return static_cast<double>(std::max(1L, std::lround(w * by))) *
-                   static_cast<double>(std::max(1L, std::lround(h * by)));
-        };
-        if (options.format == Format::Png && !sized &&
-            pixels(s) > static_cast<double>(kDefaultMaxPagePixels)) {
-            // The largest scale whose rounded page stays under the bound.
-            const double wanted = pixels(s);
-            s = std::sqrt(static_cast<double>(kDefaultMaxPagePixels) /
-                          (static_cast<double>(w) * h));
-            while (pixels(s) > static_cast<double>(kDefaultMaxPagePixels)) {
-                s *= 0.9999;
+        if (options.format == Format::Png && !sized) {
+            const double bounded = DefaultRasterScale(w, h);
+            if (bounded < s) {
+                const double wanted = RasterPixels(w, h, s);
+                s = bounded;
+                scaledDown =
+                    "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) + " x " +
+                    std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
+                    std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
+                    Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
+                    Thousands(kDefaultMaxPagePixels) + " (--width or --dpi sets the size)";
             }
-            scaledDown = "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) +
-                         " x " + std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
-                         std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
-                         Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
-                         Thousands(kDefaultMaxPagePixels) + " (--width or --dpi sets the size)";
         }
         return s;
     };

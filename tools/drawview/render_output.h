@@ -24,6 +24,14 @@ inline constexpr double kDefaultDpi = 96;
 // inches by 16 at 96 dpi) is drawn at the largest scale that keeps it under, with a note.
 inline constexpr uint64_t kDefaultMaxPagePixels = uint64_t{1} << 22;
 
+// Drawing units to the inch, as drawview reads a page: --dpi D draws D / 480 pixels a unit.
+inline constexpr double kUnitsPerInch = 480;
+
+// The scale, in pixels a drawing unit, of a raster page of width x height units drawn with
+// no --width or --dpi: the default resolution, or the largest scale under the default
+// bound whose rounded page stays within it. Shared with the hosts that size pages the same.
+double DefaultRasterScale(int width, int height);
+
 // The memory that the pages drawn at once may take together (a batch's budget). A page
 // waits in Acquire until its share fits, and gives it back when it is done.
 class PageMemory {

@@ -18,15 +18,6 @@ namespace sgfpixbuf {
 
 namespace {
 
-// Drawing units per inch when a header gives none: the filter's header always says 480.
-constexpr double kUnitsPerInch = 480;
-
-// The natural size is the page at drawview's default resolution, brought down to the
-// largest scale within this many pixels (16 Mi, drawview's bound on a default page): an
-// application that asks for no size (an image viewer opening the file) gets a picture of
-// at most 64 MiB, whatever the drawing's extent.
-constexpr double kNaturalMaxPixels = 16777216.0;
-
 void Fail(GError **error, GdkPixbufError code, const std::string &why) {
     g_set_error(error, GDK_PIXBUF_ERROR, code, "Structured Graphics Format drawing: %s",
                 why.c_str());
@@ -92,16 +83,12 @@ class HeaderSource final : public drawview::DrawingSource {
 // The page's extent in drawing units, as the renderer measures it.
 struct Extent {
     int width = 1, height = 1;
-    double unitsPerInch = kUnitsPerInch;
 };
 
 Extent ExtentOf(const VwDrawingHeader &header) {
     Extent e;
     e.width = std::max(1, std::abs(header.right - header.left));
     e.height = std::max(1, std::abs(header.bottom - header.top));
-    if (header.unitsX != 0) {
-        e.unitsPerInch = header.unitsX;
-    }
     return e;
 }
 
@@ -117,19 +104,11 @@ double CapScale(const Extent &e, double scale) {
                : scale;
 }
 
+// The natural size is the page as drawview draws it by default: 96 dpi, brought down to
+// the largest scale within drawview's bound on a default page, so that an application that
+// asks for no size (an image viewer opening the file) gets the picture drawview would write.
 double NaturalScale(const Extent &e) {
-    auto pixels = [&](double by) {
-        return static_cast<double>(Pixels(e.width, by)) * static_cast<double>(Pixels(e.height, by));
-    };
-    double scale = drawview::kDefaultDpi / e.unitsPerInch;
-    if (pixels(scale) > kNaturalMaxPixels) {
-        // The largest scale whose rounded page stays within the bound.
-        scale = std::sqrt(kNaturalMaxPixels / (static_cast<double>(e.width) * e.height));
-        while (pixels(scale) > kNaturalMaxPixels) {
-            scale *= 0.9999;
-        }
-    }
-    return CapScale(e, scale);
+    return CapScale(e, drawview::DefaultRasterScale(e.width, e.height));
 }
 
 // The scale that gives exactly width x height pixels when one exists (the application's size
@@ -234,7 +213,7 @@ Converted Convert(const uint8_t *data, size_t size, SizeRequest request, void *u
 
     drawview::RenderOptions options;
     options.format = drawview::Format::Png;
-    options.dpi = scale * extent.unitsPerInch;
+    options.dpi = scale * drawview::kUnitsPerInch;
     drawview::MemorySource source(data, size);
     cairo_surface_t *image = nullptr;
     drawview::RenderResult result = drawview::RenderImage(*filter, source, options, &image);
