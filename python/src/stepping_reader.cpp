@@ -1,4 +1,4 @@
-// stepping_reader.cpp: the host file object, the routines and the call-by-call reading.
+// stepping_reader.cpp: the routines and the call-by-call reading, over drawview's file object.
 #include "stepping_reader.h"
 
 #include <cstring>
@@ -6,42 +6,7 @@
 
 namespace drawfilter_py {
 
-// The file object the filter reads through: its row first, the source behind it.
-struct ReaderFile {
-    VwHostFile row;
-    drawview::DrawingSource *source;
-    uint32_t position;
-};
-
 namespace {
-
-int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
-    auto *self = reinterpret_cast<ReaderFile *>(file);
-    int64_t n = self->source->ReadAt(self->position, dest, count);
-    if (n < 0) {
-        *delivered = 0;
-        return 1;
-    }
-    self->position += static_cast<uint32_t>(n);
-    *delivered = static_cast<uint32_t>(n);
-    return 0;
-}
-
-int32_t VW_CDECL FileSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
-    auto *self = reinterpret_cast<ReaderFile *>(file);
-    int64_t base = whence == 2 ? static_cast<int64_t>(self->source->Size()) : 0;
-    int64_t target = base + offset;
-    if (target < 0 || target > static_cast<int64_t>(UINT32_MAX)) {
-        return 1;
-    }
-    self->position = static_cast<uint32_t>(target);
-    return 0;
-}
-
-int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
-    *position = reinterpret_cast<ReaderFile *>(file)->position;
-    return 0;
-}
 
 // The user values are 32 bits on every target, so they carry a key to the reader. Readers
 // of different threads meet only here, under the lock.
@@ -94,13 +59,8 @@ void VW_CDECL RoutineDrawItem(uint16_t code, uint16_t size, const void *payload,
 
 SteppingReader::SteppingReader(const drawview::Filter &filter,
                                std::unique_ptr<drawview::DrawingSource> source)
-    : filter_(filter), source_(std::move(source)), file_(std::make_unique<ReaderFile>()) {
-    file_->row = VwHostFile{};
-    file_->row.read = FileRead;
-    file_->row.seek = FileSeek;
-    file_->row.tell = FileTell;
-    file_->source = source_.get();
-    file_->position = 0;
+    : filter_(filter), source_(std::move(source)),
+      file_(std::make_unique<drawview::SourceFile>(drawview::MakeSourceFile(*source_))) {
     std::lock_guard<std::mutex> guard(registryLock);
     key_ = nextKey++;
     if (nextKey == 0) {

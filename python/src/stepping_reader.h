@@ -26,8 +26,6 @@ struct SavedPosition {
     std::vector<uint8_t> state;
 };
 
-struct ReaderFile; // the host file object the filter reads through
-
 enum class OpenStatus { Ok, NotADrawing, Failed };
 
 // Unlike drawview's whole-drawing read, a host that steps keeps the instance and the stream
@@ -71,7 +69,7 @@ class SteppingReader {
   private:
     const drawview::Filter &filter_;
     std::unique_ptr<drawview::DrawingSource> source_;
-    std::unique_ptr<ReaderFile> file_;
+    std::unique_ptr<drawview::SourceFile> file_; // where it stands: the filter holds its address
     VwInstance *instance_ = nullptr;
     VwInputStream *stream_ = nullptr;
     uint32_t key_ = 0;

@@ -11,14 +11,6 @@ namespace drawview {
 
 namespace {
 
-// The file object the filter reads through: its row first, the source behind it.
-struct SourceFile {
-    VwHostFile row;
-    DrawingSource *source;
-    uint32_t position;
-    bool failed; // a read failed: the drawing cannot be trusted past it
-};
-
 int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
     auto *self = reinterpret_cast<SourceFile *>(file);
     int64_t n = self->source->ReadAt(self->position, dest, count);
@@ -160,6 +152,17 @@ void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint
 
 } // namespace
 
+SourceFile MakeSourceFile(DrawingSource &source) {
+    SourceFile file{};
+    file.row.read = FileRead;
+    file.row.seek = FileSeek;
+    file.row.tell = FileTell;
+    file.source = &source;
+    file.position = 0;
+    file.failed = false;
+    return file;
+}
+
 ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,
                        const ReadOptions &options) {
     const FilterTable &t = filter.table;
@@ -175,13 +178,7 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
     std::vector<uint8_t> openInfo(64, 0);
     std::vector<uint8_t> saved(t.saveDataSize, 0);
 
-    SourceFile file{};
-    file.row.read = FileRead;
-    file.row.seek = FileSeek;
-    file.row.tell = FileTell;
-    file.source = &source;
-    file.position = 0;
-    file.failed = false;
+    SourceFile file = MakeSourceFile(source);
 
     VwInstance *instance = t.allocProc();
     if (instance == nullptr) {

@@ -42,6 +42,18 @@ struct ReadResult {
     bool reachedEnd = true; // false when the host gave up on a drawing that never ended
 };
 
+// The file object the filter reads through: its row first (the filter is handed the row's
+// address), the source behind it, the position of the next read.
+struct SourceFile {
+    VwHostFile row;
+    DrawingSource *source;
+    uint32_t position;
+    bool failed; // a read failed: the drawing cannot be trusted past it
+};
+
+// A file object at the start of the source, for hosts that drive the filter themselves.
+SourceFile MakeSourceFile(DrawingSource &source);
+
 // Reads the drawing from the start, through the filter's entry table.
 ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,
                        const ReadOptions &options = {});
