@@ -238,6 +238,64 @@ template <bool kDrop> int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInsta
     return n;
 }
 
+// The run-length decoder again, for a field whose local has kFieldSlack bytes of room
+// after it, one stored byte at a time: a field's pieces between escapes are short, and a
+// loop whose cursor moves by a known step on each path lets the processor run ahead on
+// its guesses, where testing a word for escapes makes every step wait for the one
+// before. A run's copies go in four stores when it has at most 32; what they write past
+// the run is written again after it. Goes on while the buffer holds a whole escape;
+// returns how many of count it decoded, the rest being left to ReadDataBytes.
+int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
+    VwInputStream *stream = instance->s.stream;
+    VwSaveData &save = instance->s.save;
+    const uint8_t *cursor = stream->cursor;
+    const uint8_t *const end = cursor + (stream->bytesLeft > 0 ? stream->bytesLeft : 0);
+    uint32_t runCount = save.runCount;
+    uint8_t *to = dest;
+    uint8_t *const stop = dest + count;
+    if (runCount != 0) {
+        // A run that began before this field: its copies first.
+        uint32_t take = static_cast<uint32_t>(count);
+        take = runCount < take ? runCount : take;
+        CopiesInto(to, save.runByte, take, count + kFieldSlack);
+        runCount -= take;
+        to += take;
+    }
+    while (to < stop && end - cursor >= 3) {
+        const uint8_t byte = *cursor;
+        if (byte != 0xFF) {
+            *to++ = byte;
+            ++cursor;
+            continue;
+        }
+        // The escape's copies, as many as the field still wants; the others wait in
+        // runCount. A count of 0 stands for 65,536 copies.
+        const uint8_t runByte = cursor[2];
+        const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
+        const uint32_t left = static_cast<uint32_t>(stop - to);
+        const uint32_t take = copies < left ? copies : left;
+        const uint64_t fill = runByte * 0x0101010101010101u;
+        std::memcpy(to, &fill, 8);
+        std::memcpy(to + 8, &fill, 8);
+        std::memcpy(to + 16, &fill, 8);
+        std::memcpy(to + 24, &fill, 8);
+        if (take > 32) {
+            std::memset(to, runByte, take);
+        }
+        runCount = copies - take;
+        cursor += 3;
+        to += take;
+    }
+    const int32_t done = static_cast<int32_t>(to - dest);
+    if (done != 0) {
+        save.runByte = dest[done - 1]; // the byte delivered last
+    }
+    save.runCount = static_cast<uint16_t>(runCount);
+    stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - (cursor - stream->cursor));
+    stream->cursor = cursor;
+    return done;
+}
+
 } // namespace
 #endif
 
@@ -280,4 +338,15 @@ void DropDataBytes(int32_t count, VwInstance *instance) {
         DataByteReader(instance);
         --count;
     }
+}
+
+void DecodeField(uint8_t *local, int32_t n, VwInstance *instance) {
+#ifndef DRAWFILTER_BYTE_AT_A_TIME
+    if (instance->s.dataByteReader == &RunLengthByteReader) {
+        const int32_t done = DecodeFieldBuffered(local, n, instance);
+        local += done;
+        n -= done;
+    }
+#endif
+    ReadDataBytes(local, n, instance);
 }

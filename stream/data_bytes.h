@@ -159,9 +159,17 @@ inline bool PeekDecodedByte(const VwInstance *instance, uint8_t *byte) {
 #endif
 }
 
+// Room a caller of FieldBytes leaves after a field's n bytes in its local: a run-length
+// field's runs are stored 32 copies at a time, which may write that far past the field.
+inline constexpr int32_t kFieldSlack = 32;
+
+// n data bytes of a fixed-layout field into local, which has room for n + kFieldSlack: as
+// ReadDataBytes reads them, with the bytes past the field's written as well.
+void DecodeField(uint8_t *local, int32_t n, VwInstance *instance);
+
 // A fixed-layout field of n data bytes in one piece: straight from the buffer when the
-// body is plain and the buffer holds them, otherwise decoded into local (n bytes). A
-// run-length field is always decoded: testing it for escapes first costs as much.
+// body is plain and the buffer holds them, otherwise decoded into local (n + kFieldSlack
+// bytes). A run-length field is always decoded: testing it for escapes first costs as much.
 inline const uint8_t *FieldBytes(VwInstance *instance, int32_t n, uint8_t *local) {
 #ifndef DRAWFILTER_BYTE_AT_A_TIME
     VwInputStream *stream = instance->s.stream;
@@ -172,6 +180,6 @@ inline const uint8_t *FieldBytes(VwInstance *instance, int32_t n, uint8_t *local
         return bytes;
     }
 #endif
-    ReadDataBytes(local, n, instance);
+    DecodeField(local, n, instance);
     return local;
 }

@@ -40,8 +40,8 @@ struct ObjectRead {
     const uint8_t *trailing = nullptr; // trailing group A, when taken with the section
     // Decoded pieces: the header and what was taken with it; the section after its fill
     // data and trailing group A.
-    uint8_t header[kTrailingAEnd];
-    uint8_t sectionRest[kSectionBytes + kTrailingBytes];
+    uint8_t header[kTrailingAEnd + kFieldSlack];
+    uint8_t sectionRest[kSectionBytes + kTrailingBytes + kFieldSlack];
 };
 
 // The reader of a kind section and the begin item of a group or span, shared by the kinds
@@ -467,7 +467,7 @@ uint8_t HeaderRead(ObjectRead &o, FirstPiece piece) {
 // Trailing group A: the pen width and the rotation about a shifted centre.
 void TrailingGroupRead(ObjectRead &o) {
     VwInstanceOwn &s = o.instance->s;
-    uint8_t decoded[kTrailingAEnd - kSectionEnd]; // as for the header
+    uint8_t decoded[kTrailingBytes + kFieldSlack]; // as for the header
     const uint8_t *t = o.trailing != nullptr
                            ? o.trailing
                            : FieldBytes(o.instance, kTrailingAEnd - kSectionEnd, decoded);

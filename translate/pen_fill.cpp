@@ -23,7 +23,7 @@ uint16_t PenStyleFor(uint8_t styleByte) { return kPenStyles[styleByte & 7]; }
 
 void FillRead(VwInstance *instance) {
     // The five bytes in one piece, from the buffer or decoded into a local.
-    uint8_t decoded[kFillBytes];
+    uint8_t decoded[kFillBytes + kFieldSlack];
     FillFrom(FieldBytes(instance, kFillBytes, decoded), instance);
 }
 

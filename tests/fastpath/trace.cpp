@@ -144,6 +144,34 @@ Bytes RunsAcrossRecords() {
     return d.bytes;
 }
 
+// Object records whose fixed-layout fields hold runs longer than the room a field's local
+// leaves past it: 40 zeros from the header into the section, and a count-0 run begun in a
+// header's unused bytes whose copies the records after it are read from, whole records
+// included. Behind `pad` bytes, so that the fields meet the buffer's end at other places.
+Bytes LongRunsInFields(size_t pad) {
+    drawenc::Drawing d = Start(true);
+    drawenc::Record(d, 100, Bytes(pad, 0x11));
+    for (int round = 0; round < 30; ++round) {
+        Bytes stored = {10, 1, 0xFF, 40, 0x00}; // a rectangle: 40 zeros from byte 2 to 41
+        for (uint8_t i = 42; i < 68; ++i) {
+            stored.push_back(static_cast<uint8_t>(i + round));
+        }
+        drawenc::RecordStored(d, drawenc::RecObject, 68, stored);
+    }
+    Bytes opening = {10, 1};
+    for (uint8_t i = 2; i < 23; ++i) {
+        opening.push_back(i);
+    }
+    opening.insert(opening.end(), {0xFF, 0x00, 0x00}); // 65,536 zeros from byte 23 on
+    drawenc::RecordStored(d, drawenc::RecObject, 68, opening);
+    for (int i = 0; i < 40; ++i) {
+        drawenc::RecordStored(d, drawenc::RecObject, static_cast<uint16_t>(55 + i % 14), Bytes{});
+    }
+    drawenc::RecordStored(d, 100, 60000, Bytes{});
+    drawenc::Record(d, drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
+    return d.bytes;
+}
+
 } // namespace
 
 const char *FilterBuild() {
@@ -203,6 +231,12 @@ std::vector<TraceCase> TraceCases() {
             fails.failReadAt = 20 + static_cast<int>(pad);
             fails.failReadsFromThen = true;
         }
+    }
+    for (size_t pad : {0, 1, 200, 470}) {
+        const std::string name = "long_runs_in_fields_pad" + std::to_string(pad);
+        const Make whole = [=] { return LongRunsInFields(pad); };
+        add(name, whole).sliceEvery = 3;
+        add(name + "_saved", whole).saveAndReturn = true;
     }
     add("runs_across_records", RunsAcrossRecords);
     add("runs_across_records_saved", RunsAcrossRecords).saveAndReturn = true;
