@@ -28,11 +28,13 @@ int main(int argc, char **argv) {
     box.y1 = 100;
     box.x2 = 900;
     box.y2 = 600;
-    Record(d, RecObject, Object(box, TwoPointSection({0x50, 0x20, 0x40, 0x80}, {100, 100}, {900, 600}, 0)));
+    Record(d, RecObject,
+           Object(box, TwoPointSection({0x50, 0x20, 0x40, 0x80}, {100, 100}, {900, 600}, 0)));
     ObjectHeader polygon;
     polygon.kind = 1;
     Record(d, RecObject, Object(polygon, PolySection({0x50, 0xFF, 0xFF, 0}, 0)));
-    const std::vector<Point> points = {{1000, 100}, {1400, 100}, {1600, 500}, {1200, 800}, {1000, 500}};
+    const std::vector<Point> points = {
+        {1000, 100}, {1400, 100}, {1600, 500}, {1200, 800}, {1000, 500}};
     Record(d, RecPointData, PointData(points));
     Record(d, RecEndOfDrawing, EndOfDrawing());
 
