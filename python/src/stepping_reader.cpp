@@ -1,24 +1,17 @@
 // stepping_reader.cpp: the routines and the call-by-call reading, over drawview's file object.
 #include "stepping_reader.h"
 
+#include "user_keys.h"
+
 #include <cstring>
-#include <unordered_map>
 
 namespace drawfilter_py {
 
 namespace {
 
-// The user values are 32 bits on every target, so they carry a key to the reader. Readers
-// of different threads meet only here, under the lock.
-std::mutex registryLock;
-std::unordered_map<uint32_t, SteppingReader *> registry;
-uint32_t nextKey = 1;
+drawview::UserKeys<SteppingReader> readers;
 
-SteppingReader *Find(uint32_t key) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    auto it = registry.find(key);
-    return it == registry.end() ? nullptr : it->second;
-}
+SteppingReader *Find(uint32_t key) { return readers.Find(key); }
 
 int16_t VW_CDECL RoutineBreak(uint16_t kind, uint32_t, uint32_t user1, uint32_t) {
     SteppingReader *r = Find(user1);
@@ -61,12 +54,7 @@ SteppingReader::SteppingReader(const drawview::Filter &filter,
                                std::unique_ptr<drawview::DrawingSource> source)
     : filter_(filter), source_(std::move(source)),
       file_(std::make_unique<drawview::SourceFile>(drawview::MakeSourceFile(*source_))) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    key_ = nextKey++;
-    if (nextKey == 0) {
-        nextKey = 1;
-    }
-    registry[key_] = this;
+    key_ = readers.Add(this);
 }
 
 SteppingReader::~SteppingReader() {
@@ -78,8 +66,7 @@ SteppingReader::~SteppingReader() {
         }
         t.freeProc(instance_);
     }
-    std::lock_guard<std::mutex> guard(registryLock);
-    registry.erase(key_);
+    readers.Remove(key_);
 }
 
 OpenStatus SteppingReader::Open(std::string &error) {

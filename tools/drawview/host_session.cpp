@@ -1,11 +1,11 @@
 // host_session.cpp: the host file object over a drawing source and the filter's call sequence.
 #include "host_session.h"
 
+#include "user_keys.h"
+
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
-#include <unordered_map>
 
 namespace drawview {
 
@@ -67,31 +67,14 @@ template <typename Call> void Guarded(Session &s, Call call) {
     }
 }
 
-// The user values are 32 bits on every target, so they carry a key to the session.
-std::mutex registryLock;
-std::unordered_map<uint32_t, Session *> registry;
-uint32_t nextKey = 1;
+UserKeys<Session> sessions;
 
-Session *Find(uint32_t key) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    auto it = registry.find(key);
-    return it == registry.end() ? nullptr : it->second;
-}
+Session *Find(uint32_t key) { return sessions.Find(key); }
 
 struct Registration {
     uint32_t key;
-    explicit Registration(Session *session) {
-        std::lock_guard<std::mutex> guard(registryLock);
-        key = nextKey++;
-        if (nextKey == 0) {
-            nextKey = 1;
-        }
-        registry[key] = session;
-    }
-    ~Registration() {
-        std::lock_guard<std::mutex> guard(registryLock);
-        registry.erase(key);
-    }
+    explicit Registration(Session *session) : key(sessions.Add(session)) {}
+    ~Registration() { sessions.Remove(key); }
     Registration(const Registration &) = delete;
     Registration &operator=(const Registration &) = delete;
 };
