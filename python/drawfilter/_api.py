@@ -83,6 +83,30 @@ class Position(NamedTuple):
     owner: object
 
 
+# A drawing's positions are 32-bit and signed: it holds at most 2 GiB - 1 bytes.
+_MAX_DRAWING_BYTES = 0x7FFFFFFF
+_CHUNK = 1 << 20
+
+
+def _read_whole(read):
+    """The file object's bytes to its end, read in chunks and never past the largest
+    drawing, so that an endless stream (a device, a pipe that never closes) fails."""
+    chunks, total = [], 0
+    while True:
+        chunk = read(min(_CHUNK, _MAX_DRAWING_BYTES + 1 - total))
+        if chunk is None:  # a non-blocking stream with nothing to give yet
+            raise InputError("the file object gave no bytes without waiting; "
+                             "open it blocking")
+        if not isinstance(chunk, (bytes, bytearray, memoryview)):
+            raise TypeError("the file object must be opened in binary mode")
+        if len(chunk) == 0:
+            return b"".join(chunks)
+        chunks.append(bytes(chunk))
+        total += len(chunk)
+        if total > _MAX_DRAWING_BYTES:
+            raise InputError("too large: a drawing has at most 2 GB")
+
+
 def _native_source(source):
     """What the native module takes: a path as str, bytes, or another buffer.
 
@@ -98,10 +122,7 @@ def _native_source(source):
     if read is None:
         raise TypeError("a drawing is a path, bytes or a binary file object, not %s"
                         % type(source).__name__)
-    data = read()
-    if not isinstance(data, (bytes, bytearray, memoryview)):
-        raise TypeError("the file object must be opened in binary mode")
-    return data
+    return _read_whole(read)
 
 
 def _name(source) -> str:

@@ -125,6 +125,36 @@ def test_sources_give_the_same_items(authored):
     assert from_file == expected
 
 
+class _Trickle:
+    """A raw stream that gives at most `step` bytes a read, as pipes and sockets do, and
+    counts what it gave; with no data it never ends."""
+
+    def __init__(self, data=None, step=3):
+        self.data, self.step, self.given = data, step, 0
+
+    def read(self, n=-1):
+        n = self.step if n is None or n < 0 else min(n, self.step)
+        if self.data is None:
+            chunk = b"\0" * n
+        else:
+            chunk = self.data[self.given:self.given + n]
+        self.given += len(chunk)
+        return chunk
+
+
+def test_file_objects_are_read_to_their_end_and_no_further(authored, monkeypatch):
+    path = authored["texts"]
+    data = pathlib.Path(path).read_bytes()
+    # Short reads are not the end: only an empty one is.
+    assert list(drawfilter.open(_Trickle(data))) == list(drawfilter.open(str(path)))
+    # An endless stream stops one byte past the largest drawing (made small here).
+    monkeypatch.setattr(drawfilter._api, "_MAX_DRAWING_BYTES", 1000)
+    endless = _Trickle(step=64)
+    with pytest.raises(drawfilter.InputError, match="too large"):
+        drawfilter.open(endless)
+    assert endless.given == 1001
+
+
 def test_text_in_the_fonts_character_set(authored):
     texts = [i for i in drawfilter.open(authored["texts"]) if i.code == 0x312]
     # 0xe9 is e-acute in Windows-1252; the payload keeps the byte itself.
