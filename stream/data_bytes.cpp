@@ -261,7 +261,10 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         runCount -= take;
         to += take;
     }
-    while (to < stop && end - cursor >= 3) {
+    // An escape needs three stored bytes: the loop goes on while cursor is below last,
+    // the buffer holding three or more from there.
+    const uint8_t *const last = end - cursor >= 3 ? end - 2 : cursor;
+    while (to < stop && cursor < last) {
         const uint8_t byte = *cursor;
         if (byte != 0xFF) {
             *to++ = byte;
