@@ -14,6 +14,16 @@ enum class Family {
     Points, // polygons with long point lists
     Text,   // text blocks of several lines and single strings with their characters
     Groups, // groups nested sixteen deep around one shape
+    // The forms other encoders write that the families above leave out:
+    ShapesTransformed, // the shapes with a shift, size change and rotation on every object
+    ShapesVersion1,    // the shapes in object version 1: no trailing group A
+    ShapesTrailing,    // the shapes with trailing groups B and C, unused fields not zero
+    ShapesEscaped,     // the shapes with every length after the escape
+    ShapesSkipped,     // the shapes, each followed by a record of a type the reader skips
+    TextShort,         // text lines of several short strings, each after its own font
+    TextStrings,       // short single strings only
+    PointsShort,       // polygons of 3 to 42 points
+    Mixed,             // shapes, short polygons, text and small groups in one drawing
 };
 
 std::string_view NameOf(Family family);

@@ -462,19 +462,29 @@ void Register(const std::vector<const Case *> &families, const std::vector<const
 
 } // namespace
 
-// filter_bench [--rounds=N] [--only=TEXT]: the ratio table from N interleaved rounds (default
-// 7, at least 5), of the drawings whose name holds TEXT. With Google Benchmark arguments
-// (--benchmark_...) instead: its own runs of single benchmarks, and no table.
+// filter_bench [--rounds=N] [--only=TEXT] [--variants] [--size=MB]: the ratio table from N
+// interleaved rounds (default 7, at least 5), of the drawings whose name holds TEXT. With
+// --variants, the drawings of the other forms an encoder may write (the variant families of
+// drawings.h) instead of the table's, and no scaling; with --size, family drawings of MB
+// decoded megabytes instead of 32 (a small one keeps a run under valgrind short). With
+// Google Benchmark arguments (--benchmark_...) instead: its own runs of single benchmarks,
+// and no table.
 int main(int argc, char **argv) {
     int rounds = 7;
     std::string only;
     bool google = false;
+    bool variants = false;
+    size_t familySize = kFamilySize;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--rounds=", 0) == 0) {
             rounds = std::max(5, std::atoi(arg.c_str() + 9));
         } else if (arg.rfind("--only=", 0) == 0) {
             only = arg.substr(7);
+        } else if (arg.rfind("--size=", 0) == 0) {
+            familySize = std::max<size_t>(1, std::strtoul(arg.c_str() + 7, nullptr, 10)) * kMB;
+        } else if (arg == "--variants") {
+            variants = true;
         } else if (arg.rfind("--benchmark_", 0) == 0) {
             google = true;
         } else {
@@ -486,19 +496,25 @@ int main(int argc, char **argv) {
     using benchdraw::Coding;
     using benchdraw::Family;
     std::vector<const Case *> families;
-    for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
+    std::vector<Family> table = {Family::Shapes, Family::Points, Family::Text, Family::Groups};
+    if (variants) {
+        table = {Family::ShapesTransformed, Family::ShapesVersion1, Family::ShapesTrailing,
+                 Family::ShapesEscaped,     Family::ShapesSkipped,  Family::TextShort,
+                 Family::TextStrings,       Family::PointsShort,    Family::Mixed};
+    }
+    for (Family family : table) {
         for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
             std::string name = std::string(benchdraw::NameOf(family)) + "/" +
                                std::string(benchdraw::NameOf(coding));
             if (name.find(only) != std::string::npos) {
-                families.push_back(&AddCase(name, family, coding, kFamilySize));
+                families.push_back(&AddCase(name, family, coding, familySize));
             }
         }
     }
     std::vector<const Case *> scaling;
     for (size_t mb : {1, 10, 100}) {
         std::string name = "scale/" + std::to_string(mb) + "MB";
-        if (name.find(only) != std::string::npos) {
+        if (!variants && name.find(only) != std::string::npos) {
             scaling.push_back(&AddCase(name, Family::Shapes, Coding::Plain, mb * kMB));
         }
     }

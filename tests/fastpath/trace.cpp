@@ -215,6 +215,24 @@ std::vector<TraceCase> TraceCases() {
             add(name + "_overreport", whole).overReportAt = 12;
         }
     }
+    // The forms other encoders write: transforms on every object, object version 1,
+    // trailing groups B and C, lines of short strings each after its own font, and all
+    // kinds in one drawing. Fewer cases each: the failing reads are the families' above.
+    for (Family family : {Family::ShapesTransformed, Family::ShapesVersion1, Family::ShapesTrailing,
+                          Family::TextShort, Family::TextStrings, Family::Mixed}) {
+        for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
+            const std::string name = std::string(benchdraw::NameOf(family)) + "_" +
+                                     std::string(benchdraw::NameOf(coding));
+            const Make whole = [=] { return benchdraw::Author(family, coding, 60000).bytes; };
+            add(name, whole);
+            add(name + "_sliced", whole).sliceEvery = 1;
+            add(name + "_saved", whole).saveAndReturn = true;
+            add(name + "_cut", [=] {
+                const Bytes bytes = whole();
+                return Cut(bytes, bytes.size() * 2 / 3);
+            }).sliceEvery = 7;
+        }
+    }
     for (bool runLength : {false, true}) {
         for (size_t pad : {0, 1, 2, 3, 255}) {
             const std::string name =
