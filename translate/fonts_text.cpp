@@ -28,30 +28,79 @@ void TextItemEmit(int32_t count, VwInstance *instance) {
     std::memcpy(s.itemBuffer, &s.textString, sizeof s.textString);
     int32_t kept = count < 0 ? 0 : (count < kTextRoom ? count : kTextRoom);
     ReadDataBytes(s.itemBuffer + sizeof s.textString, kept, instance);
-    DropDataBytes(count - kept, instance);
+    if (count > kept) {
+        DropDataBytes(count - kept, instance);
+    }
     EmitDrawItem(instance, VW_ITEM_TEXT,
                  static_cast<uint16_t>(sizeof s.textString + static_cast<size_t>(kept)),
                  s.itemBuffer);
 }
 
+// A little-endian 16-bit number at offset of a field taken in one piece.
+int16_t At16(const uint8_t *bytes, int32_t offset) {
+    return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// A text line's sub-records are short and many (a font, then a string of a few characters,
+// for every string of an encoder that sets each string's font), so each one's frame and
+// fixed fields are taken in one piece: no item goes out while they are read, and a
+// handler reads its fixed fields whatever length the frame declares, as reading them one
+// by one would.
+// A short field in one piece: in place when the buffer holds it and (in a run-length body)
+// no escape lies in it, as most fields of a few bytes are; otherwise decoded into local.
+const uint8_t *ShortField(VwInstance *instance, int32_t n, uint8_t *local) {
+    if (const uint8_t *bytes = TakeDirect(instance, n)) {
+        return bytes;
+    }
+    DecodeField(local, n, instance);
+    return local;
+}
+
+constexpr int32_t kSubFrameBytes = 3;   // type, 16-bit length
+constexpr int32_t kSubFontBytes = 6;    // font id, style flags, a number not used, height
+constexpr int32_t kSubStringBytes = 14; // offsets, eight bytes not used, the count
+constexpr int32_t kSubAngleBytes = 2;
+constexpr int32_t kTextHeaderFontBytes = 12; // a text header's bytes before its count
+
 // RecTextLine sub-record 4: one string, offset from the line's origin. Returns
 // the bytes its handler used.
-int32_t TextSubStringRead(RecordCall &call) {
-    VwInstanceOwn &s = call.instance->s;
-    int16_t dx = static_cast<int16_t>(ReadNumber16(call.stream, call.instance));
-    int16_t dy = static_cast<int16_t>(ReadNumber16(call.stream, call.instance));
-    s.textString.x = Add16(s.textOrigin.x, dx);
-    s.textString.y = Add16(s.textOrigin.y, dy);
-    ReadNumber32(call.stream, call.instance);
-    ReadNumber16(call.stream, call.instance);
-    ReadNumber16(call.stream, call.instance);
-    int16_t count = static_cast<int16_t>(ReadNumber16(call.stream, call.instance));
+int32_t TextSubStringRead(VwInstance *instance) {
+    VwInstanceOwn &s = instance->s;
+    uint8_t local[kSubStringBytes + kFieldSlack];
+    const uint8_t *f = ShortField(instance, kSubStringBytes, local);
+    s.textString.x = Add16(s.textOrigin.x, At16(f, 0));
+    s.textString.y = Add16(s.textOrigin.y, At16(f, 2));
+    // At 4 to 11: not used.
+    int16_t count = At16(f, 12);
     s.textString.length = count;
-    TextItemEmit(count, call.instance);
+    TextItemEmit(count, instance);
     --s.stringsLeft;
-    call.objectComplete = true;
     // Not wrapped to 8 bits: a long string's count simply goes on counting.
-    return 14 + count;
+    return kSubStringBytes + count;
+}
+
+// Sub-record 1: a font from the table, with its own style and height.
+int32_t TextSubFontRead(VwInstance *instance) {
+    VwFontDesc &font = instance->s.fontDescription;
+    uint8_t local[kSubFontBytes + kFieldSlack];
+    const uint8_t *f = ShortField(instance, kSubFontBytes, local);
+    FontSelect(f[0], instance);
+    StyleFlagsApply(f[1], instance);
+    font.width = 0;
+    font.height = At16(f, 4); // after a number not used
+    EmitFont(instance);
+    return kSubFontBytes;
+}
+
+// Sub-record 14: the angle of the text that follows.
+int32_t TextSubAngleRead(VwInstance *instance) {
+    VwFontDesc &font = instance->s.fontDescription;
+    uint8_t local[kSubAngleBytes + kFieldSlack];
+    const int16_t angle = At16(ShortField(instance, kSubAngleBytes, local), 0);
+    font.escapement = angle;
+    font.orientation = angle;
+    EmitFont(instance);
+    return kSubAngleBytes;
 }
 
 } // namespace
@@ -139,14 +188,17 @@ void RecTextStringRead(RecordCall &call) {
     call.instance->s.bodyConsumed = call.length;
 }
 
-// Type 31: the start of a text block's lines.
+// Type 31: the start of a text block's lines. Its fields up to the font item are taken in
+// one piece; the string count after the item is read on its own, so that a refill for it
+// still comes after the item.
 void RecTextHeaderRead(RecordCall &call) {
     VwInstance *instance = call.instance;
     VwInstanceOwn &s = instance->s;
-    DataByteReader(instance);
-    // The vertical code alone sets the whole alignment, so the strings are
-    // left-aligned: 0 top, 4 and 8 bottom, 16 baseline; other codes keep it.
-    switch (static_cast<int8_t>(DataByteReader(instance))) {
+    uint8_t local[kTextHeaderFontBytes + kFieldSlack];
+    const uint8_t *f = FieldBytes(instance, kTextHeaderFontBytes, local);
+    // At 0: a byte not used. The vertical code alone sets the whole alignment, so the
+    // strings are left-aligned: 0 top, 4 and 8 bottom, 16 baseline; other codes keep it.
+    switch (static_cast<int8_t>(f[1])) {
     case 0:
         s.textString.alignment = 0;
         break;
@@ -160,18 +212,16 @@ void RecTextHeaderRead(RecordCall &call) {
     default:
         break;
     }
-    ReadNumber16(call.stream, instance);
-    ReadNumber16(call.stream, instance);
-    FontSelect(DataByteReader(instance), instance);
+    // At 2 and 4: numbers not used.
+    FontSelect(f[6], instance);
     s.fontDescription.escapement = s.objectAngle;
     s.fontDescription.orientation = s.objectAngle;
-    StyleFlagsApply(DataByteReader(instance), instance);
+    StyleFlagsApply(f[7], instance);
     s.fontDescription.width = 0;
-    ReadNumber16(call.stream, instance);
-    s.fontDescription.height = static_cast<int16_t>(ReadNumber16(call.stream, instance));
+    s.fontDescription.height = At16(f, 10); // after a number not used
     EmitFont(instance);
     s.stringsLeft = static_cast<int16_t>(ReadNumber16(call.stream, instance));
-    s.bodyConsumed = 14;
+    s.bodyConsumed = kTextHeaderFontBytes + 2;
 }
 
 // Type 34: one line of a text block, as sub-records of a type, a 16-bit length
@@ -179,40 +229,38 @@ void RecTextHeaderRead(RecordCall &call) {
 void RecTextLineRead(RecordCall &call) {
     VwInstance *instance = call.instance;
     VwInstanceOwn &s = instance->s;
+    bool strings = false; // a string sub-record finishes the object
     while (s.bodyConsumed < call.length) {
-        uint8_t type = DataByteReader(instance);
+        uint8_t local[kSubFrameBytes + kFieldSlack];
+        const uint8_t *frame = ShortField(instance, kSubFrameBytes, local);
+        const uint8_t type = frame[0];
         // Only the low byte of the length counts. Taken unsigned (0 to 255), so that
         // every sub-record moves the line forward by at least its 3 framing bytes.
-        int32_t declared = ReadNumber16(call.stream, instance) & 0xFF;
+        const int32_t declared = frame[1];
         int32_t used = 0;
         switch (type) {
         case TextSubFont:
-            FontSelect(DataByteReader(instance), instance);
-            StyleFlagsApply(DataByteReader(instance), instance);
-            s.fontDescription.width = 0;
-            ReadNumber16(call.stream, instance);
-            s.fontDescription.height = static_cast<int16_t>(ReadNumber16(call.stream, instance));
-            EmitFont(instance);
-            used = 6;
+            used = TextSubFontRead(instance);
             break;
         case TextSubString:
-            used = TextSubStringRead(call);
+            used = TextSubStringRead(instance);
+            strings = true;
             break;
-        case TextSubAngle: {
-            int16_t angle = static_cast<int16_t>(ReadNumber16(call.stream, instance));
-            s.fontDescription.escapement = angle;
-            s.fontDescription.orientation = angle;
-            EmitFont(instance);
-            used = 2;
+        case TextSubAngle:
+            used = TextSubAngleRead(instance);
             break;
-        }
         default:
             break;
         }
         // A handler that used fewer bytes than declared leaves the rest dropped here;
         // one that used more has taken them from what follows.
-        DropDataBytes(declared - used, instance);
-        s.bodyConsumed += declared + 3;
+        if (declared > used) {
+            DropDataBytes(declared - used, instance);
+        }
+        s.bodyConsumed += declared + kSubFrameBytes;
+    }
+    if (strings) {
+        call.objectComplete = true;
     }
     int32_t advance = s.fontDescription.height * 6 / 5; // truncated toward zero
     s.textOrigin.y = Add16(s.textOrigin.y, static_cast<int16_t>(advance));
