@@ -21,13 +21,34 @@ void EmitFont(VwInstance *instance) {
     EmitStateItem(instance, VW_ITEM_FONT, sizeof(VwFontDesc), &instance->s.fontDescription);
 }
 
+// The characters of a string. Most strings are short, and a copy of a few bytes whose
+// length changes from string to string keeps a library copy guessing at its size, so a
+// short string that lies in the buffer without an escape is copied in whole 16-byte
+// pieces: the buffer holds the bytes read past its end, and what lands in dest past it
+// is not part of the item.
+constexpr int32_t kCharPiece = 16;
+constexpr int32_t kShortChars = 4 * kCharPiece;
+
+void CharsRead(uint8_t *dest, int32_t count, VwInstance *instance) {
+    const int32_t pieces = (count + kCharPiece - 1) / kCharPiece;
+    if (count > 0 && count <= kShortChars && instance->s.stream->bytesLeft >= pieces * kCharPiece) {
+        if (const uint8_t *chars = TakeDirect(instance, count)) {
+            for (int32_t i = 0; i < pieces; ++i) {
+                std::memcpy(dest + i * kCharPiece, chars + i * kCharPiece, kCharPiece);
+            }
+            return;
+        }
+    }
+    ReadDataBytes(dest, count, instance);
+}
+
 // Builds item 0x312 from textString and count characters, and emits it. The
 // first 504 characters fit beside the header; the rest are read and dropped.
 void TextItemEmit(int32_t count, VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     std::memcpy(s.itemBuffer, &s.textString, sizeof s.textString);
     int32_t kept = count < 0 ? 0 : (count < kTextRoom ? count : kTextRoom);
-    ReadDataBytes(s.itemBuffer + sizeof s.textString, kept, instance);
+    CharsRead(s.itemBuffer + sizeof s.textString, kept, instance);
     if (count > kept) {
         DropDataBytes(count - kept, instance);
     }
@@ -115,16 +136,15 @@ void StyleFlagsApply(uint8_t flags, VwInstance *instance) {
 
 void FontSelect(uint8_t id, VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
-    // The first entry with the id; an id not in the table takes entry 0.
+    // The first entry with the id; an id not in the table takes entry 0. Searched from
+    // the last entry down, without stopping, so that the loop's branches depend only on
+    // the table's size and not on the id, which changes from string to string.
     int16_t count = FontCountOf(instance);
-    const VwFontEntry *chosen = &s.fontTable[0];
-    for (int16_t i = 0; i < count; ++i) {
-        if (s.fontTable[i].id == id) {
-            chosen = &s.fontTable[i];
-            break;
-        }
+    int16_t chosen = 0;
+    for (int16_t i = static_cast<int16_t>(count - 1); i >= 0; --i) {
+        chosen = s.fontTable[i].id == id ? i : chosen;
     }
-    s.fontDescription = chosen->desc;
+    s.fontDescription = s.fontTable[chosen].desc;
 }
 
 // Type 21: one font table entry. The 16th and later entries all land in slot 15,
