@@ -26,7 +26,8 @@ struct Lcg {
 // How an encoder other than ours may write the same content (see the variant families).
 struct Style {
     uint16_t objectVersion = 5;
-    bool transforms = false;     // a shift, a size change and a rotation on every object
+    // 1 in transformEvery objects (0: none) has a shift, a size change and a rotation.
+    uint32_t transformEvery = 0;
     bool groupsBC = false;       // trailing groups B and C after group A
     bool unusedFilled = false;   // the fields the reader drops hold data, not zeros
     bool escapeFraming = false;  // every length after the escape
@@ -38,6 +39,7 @@ struct Builder {
     drawenc::Drawing drawing;
     Authored out;
     Lcg lcg;
+    bool transformed = false; // the latest header has a transform
 
     Builder(Coding coding, const Style &withStyle)
         : style(withStyle),
@@ -71,7 +73,8 @@ struct Builder {
         h.r = static_cast<uint8_t>(lcg.Next());
         h.g = static_cast<uint8_t>(lcg.Next());
         h.b = static_cast<uint8_t>(lcg.Next());
-        if (style.transforms) {
+        transformed = style.transformEvery != 0 && lcg.Next() % style.transformEvery == 0;
+        if (transformed) {
             h.shiftX = static_cast<int16_t>(1 + lcg.Coord(200));
             h.shiftY = static_cast<int16_t>(1 + lcg.Coord(200));
             h.angle = static_cast<int16_t>(1 + lcg.Coord(3600));
@@ -83,9 +86,9 @@ struct Builder {
     void Object(const drawenc::ObjectHeader &header, const std::vector<uint8_t> &section,
                 bool trailing = true) {
         std::optional<drawenc::TrailingA> a;
-        if (trailing || style.groupsBC || style.transforms) {
+        if (trailing || style.groupsBC || transformed) {
             a = drawenc::TrailingA{static_cast<int16_t>(1 + lcg.Coord(20)), 0, 0};
-            if (style.transforms) {
+            if (transformed) {
                 a->rotShiftX = lcg.Coord(3000);
                 a->rotShiftY = lcg.Coord(4000);
             }
@@ -268,8 +271,10 @@ struct Builder {
             Shape();
         } else if (pick < 13) {
             PolygonShort();
-        } else if (pick < 15) {
+        } else if (pick < 14) {
             TextBlock();
+        } else if (pick < 15) {
+            TextShort();
         } else if (pick < 17) {
             TextStrings();
         } else {
@@ -300,6 +305,8 @@ std::string_view NameOf(Family family) {
         return "text";
     case Family::Groups:
         return "groups";
+    case Family::XShapes:
+        return "xshapes";
     case Family::ShapesTransformed:
         return "shapes_xform";
     case Family::ShapesVersion1:
@@ -340,10 +347,20 @@ Style StyleOf(Family family) {
     Style style;
     switch (family) {
     case Family::ShapesTransformed:
-        style.transforms = true;
+        style.transformEvery = 1;
         break;
     case Family::ShapesVersion1:
         style.objectVersion = 1;
+        break;
+    case Family::XShapes:
+        style.transformEvery = 1;
+        style.groupsBC = true;
+        style.unusedFilled = true;
+        break;
+    case Family::Mixed:
+        style.transformEvery = 3;
+        style.groupsBC = true;
+        style.unusedFilled = true;
         break;
     case Family::ShapesTrailing:
         style.groupsBC = true;
@@ -370,6 +387,7 @@ Authored Author(Family family, Coding coding, size_t decodedBytes) {
     while (b.out.decodedBytes < decodedBytes) {
         switch (family) {
         case Family::Shapes:
+        case Family::XShapes:
         case Family::ShapesTransformed:
         case Family::ShapesVersion1:
         case Family::ShapesTrailing:

@@ -14,7 +14,15 @@ enum class Family {
     Points, // polygons with long point lists
     Text,   // text blocks of several lines and single strings with their characters
     Groups, // groups nested sixteen deep around one shape
-    // The forms other encoders write that the families above leave out:
+    // Two families that look like another encoder's output rather than like ours: every
+    // object with a transform and all three trailing groups, the fields the reader drops
+    // holding data (a version-5 encoder that writes every field), and one drawing of every
+    // kind of content written the same way.
+    XShapes, // the shapes so, each with a shift, a size change and a rotation
+    Mixed,   // shapes (a third with transforms), short polygons, text (some of it as lines of
+             // short strings each after its own font), single strings and small groups
+    // The single forms of other encoders that the families above leave out, one at a time
+    // (filter_bench --variants):
     ShapesTransformed, // the shapes with a shift, size change and rotation on every object
     ShapesVersion1,    // the shapes in object version 1: no trailing group A
     ShapesTrailing,    // the shapes with trailing groups B and C, unused fields not zero
@@ -23,7 +31,6 @@ enum class Family {
     TextShort,         // text lines of several short strings, each after its own font
     TextStrings,       // short single strings only
     PointsShort,       // polygons of 3 to 42 points
-    Mixed,             // shapes, short polygons, text and small groups in one drawing
 };
 
 std::string_view NameOf(Family family);

@@ -496,11 +496,12 @@ int main(int argc, char **argv) {
     using benchdraw::Coding;
     using benchdraw::Family;
     std::vector<const Case *> families;
-    std::vector<Family> table = {Family::Shapes, Family::Points, Family::Text, Family::Groups};
+    std::vector<Family> table = {Family::Shapes, Family::Points,  Family::Text,
+                                 Family::Groups, Family::XShapes, Family::Mixed};
     if (variants) {
         table = {Family::ShapesTransformed, Family::ShapesVersion1, Family::ShapesTrailing,
                  Family::ShapesEscaped,     Family::ShapesSkipped,  Family::TextShort,
-                 Family::TextStrings,       Family::PointsShort,    Family::Mixed};
+                 Family::TextStrings,       Family::PointsShort};
     }
     for (Family family : table) {
         for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {

@@ -215,11 +215,12 @@ std::vector<TraceCase> TraceCases() {
             add(name + "_overreport", whole).overReportAt = 12;
         }
     }
-    // The forms other encoders write: transforms on every object, object version 1,
-    // trailing groups B and C, lines of short strings each after its own font, and all
-    // kinds in one drawing. Fewer cases each: the failing reads are the families' above.
-    for (Family family : {Family::ShapesTransformed, Family::ShapesVersion1, Family::ShapesTrailing,
-                          Family::TextShort, Family::TextStrings, Family::Mixed}) {
+    // The forms other encoders write: transforms on every object with all three trailing
+    // groups, object version 1, lines of short strings each after its own font, short
+    // single strings, and all kinds in one drawing. Fewer cases each: the failing reads
+    // are the families' above.
+    for (Family family : {Family::XShapes, Family::ShapesVersion1, Family::TextShort,
+                          Family::TextStrings, Family::Mixed}) {
         for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
             const std::string name = std::string(benchdraw::NameOf(family)) + "_" +
                                      std::string(benchdraw::NameOf(coding));
