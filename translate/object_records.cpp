@@ -514,7 +514,11 @@ void EmitTransforms(VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     std::memcpy(s.itemBuffer, &s.transformCount, 2);
     size_t entryBytes = sizeof(VwTransformEntry) * static_cast<size_t>(s.transformCount);
-    std::memcpy(s.itemBuffer + 2, s.transformEntries, entryBytes);
+    // Both slots are copied whatever the count: a copy of a fixed size is a few moves, where
+    // one of 32 or 64 bytes by turns (an object's list, then its reset) keeps a library copy
+    // guessing. The bytes past the item are not part of it.
+    static_assert(sizeof s.transformEntries <= sizeof s.itemBuffer - 2);
+    std::memcpy(s.itemBuffer + 2, s.transformEntries, sizeof s.transformEntries);
     EmitStateItem(instance, VW_ITEM_TRANSFORMS, static_cast<uint16_t>(2 + entryBytes),
                   s.itemBuffer);
 }
