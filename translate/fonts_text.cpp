@@ -24,8 +24,8 @@ void EmitFont(VwInstance *instance) {
 // The characters of a string. Most strings are short, and a copy of a few bytes whose
 // length changes from string to string keeps a library copy guessing at its size, so a
 // short string that lies in the buffer without an escape is copied in whole 16-byte
-// pieces: the buffer holds the bytes read past its end, and what lands in dest past it
-// is not part of the item.
+// pieces, when the buffer holds every byte they read. What they write past the string
+// lies in the item buffer beyond the item.
 constexpr int32_t kCharPiece = 16;
 constexpr int32_t kShortChars = 4 * kCharPiece;
 
@@ -63,10 +63,11 @@ int16_t At16(const uint8_t *bytes, int32_t offset) {
 }
 
 // A text line's sub-records are short and many (a font, then a string of a few characters,
-// for every string of an encoder that sets each string's font), so each one's frame and
-// fixed fields are taken in one piece: no item goes out while they are read, and a
-// handler reads its fixed fields whatever length the frame declares, as reading them one
-// by one would.
+// for every string of an encoder that sets each string's font), so a sub-record's frame,
+// and then its handler's fixed fields, are each taken in one piece: no item goes out while
+// they are read, and a handler reads its fixed fields whatever length the frame declares,
+// as reading them one by one would.
+//
 // A short field in one piece: in place when the buffer holds it and (in a run-length body)
 // no escape lies in it, as most fields of a few bytes are; otherwise decoded into local.
 const uint8_t *ShortField(VwInstance *instance, int32_t n, uint8_t *local) {
