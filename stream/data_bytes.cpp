@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint8_t PlainByteReader(VwInstance *instance) {
     // endOfData keeps only its low 8 bits: 0xFF, which the caller cannot tell from data.
     return static_cast<uint8_t>(StreamReadByte(instance->s.stream));
@@ -242,9 +246,12 @@ template <bool kDrop> int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInsta
 // after it, one stored byte at a time: a field's pieces between escapes are short, and a
 // loop whose cursor moves by a known step on each path lets the processor run ahead on
 // its guesses, where testing a word for escapes makes every step wait for the one
-// before. A run's copies go in four stores when it has at most 32; what they write past
-// the run is written again after it. Goes on while the buffer holds a whole escape;
-// returns how many of count it decoded, the rest being left to ReadDataBytes.
+// before. A run's copies go in two 16-byte stores (four of 8 bytes without SSE2) when it
+// has at most 32; what they write past the run is written again after it. The byte
+// delivered last, the run state's byte, is kept in a register as it goes, not read back
+// from the field's local, whose stores it would wait for. Goes on while the buffer holds
+// a whole escape; returns how many of count it decoded, the rest being left to
+// ReadDataBytes.
 int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
     VwInputStream *stream = instance->s.stream;
     VwSaveData &save = instance->s.save;
@@ -264,10 +271,12 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
     // An escape needs three stored bytes: the loop goes on while cursor is below last,
     // the buffer holding three or more from there.
     const uint8_t *const last = end - cursor >= 3 ? end - 2 : cursor;
+    uint8_t delivered = save.runByte; // the byte delivered last
     while (to < stop && cursor < last) {
         const uint8_t byte = *cursor;
         if (byte != 0xFF) {
             *to++ = byte;
+            delivered = byte;
             ++cursor;
             continue;
         }
@@ -277,22 +286,27 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
         const uint32_t left = static_cast<uint32_t>(stop - to);
         const uint32_t take = copies < left ? copies : left;
+#if defined(__SSE2__)
+        const __m128i fill = _mm_set1_epi8(static_cast<char>(runByte));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), fill);
+#else
         const uint64_t fill = runByte * 0x0101010101010101u;
         std::memcpy(to, &fill, 8);
         std::memcpy(to + 8, &fill, 8);
         std::memcpy(to + 16, &fill, 8);
         std::memcpy(to + 24, &fill, 8);
+#endif
         if (take > 32) {
             std::memset(to, runByte, take);
         }
         runCount = copies - take;
         cursor += 3;
         to += take;
+        delivered = runByte;
     }
     const int32_t done = static_cast<int32_t>(to - dest);
-    if (done != 0) {
-        save.runByte = dest[done - 1]; // the byte delivered last
-    }
+    save.runByte = delivered;
     save.runCount = static_cast<uint16_t>(runCount);
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - (cursor - stream->cursor));
     stream->cursor = cursor;
