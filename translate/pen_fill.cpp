@@ -30,12 +30,12 @@ void FillRead(VwInstance *instance) {
 void FillFrom(const uint8_t *bytes, VwInstance *instance) {
     VwFill &fill = instance->s.currentFill;
     const uint8_t code = bytes[0];
-    fill.hatch = 0;
     fill.style = kFillStyles[code >> 4];
-    uint8_t pattern = code & 0x0F; // counts only for hatched fills
-    if (fill.style == FillHatched && pattern <= kLastHatch) {
-        fill.hatch = pattern;
-    }
+    // The pattern counts only for hatched fills; chosen without a branch, since fill codes
+    // change from object to object.
+    const uint8_t pattern = code & 0x0F;
+    const bool hatched = fill.style == FillHatched && pattern <= kLastHatch;
+    fill.hatch = static_cast<uint16_t>(pattern & -static_cast<int>(hatched));
     fill.colour = ColourOf(bytes[1], bytes[2], bytes[3]);
 }
 
