@@ -341,8 +341,9 @@ static_assert(RowsInKindOrder());
 // ---- The header, trailing group A and the figure ----
 
 // Kind, style, shift, box, angle, size change and colour from the header's bytes h;
-// builds the header's transform entry in slot 1. Returns the style byte.
-uint8_t HeaderFrom(ObjectRead &o, const uint8_t *h) {
+// builds the header's transform entry in slot 1. Returns the style byte. Inlined into each kind's
+// reader, so that the box and the transform slot stay in registers for the section.
+[[gnu::always_inline]] inline uint8_t HeaderFrom(ObjectRead &o, const uint8_t *h) {
     VwInstanceOwn &s = o.instance->s;
     s.save.objectKind = static_cast<int8_t>(h[0]);
     o.kind = s.save.objectKind;
