@@ -178,7 +178,16 @@ inline bool KindSeventeenGroupOpen(const VwInstance *instance) {
 // Opens the next group or span level; false, with nothing written, when the stack is full.
 bool GroupLevelOpen(VwInstance *instance);
 bool SpanLevelOpen(VwInstance *instance);
-void GroupObjectDone(VwInstance *instance);
+// Counts a finished object against the innermost open group or span, closing what it
+// finishes.
+void GroupObjectCount(VwInstance *instance);
+inline void GroupObjectDone(VwInstance *instance) {
+    // Most objects are drawn at the top level, outside any span: nothing to count.
+    if (instance->s.save.groupLevel < 0 && instance->s.save.spanTop < 0) {
+        return;
+    }
+    GroupObjectCount(instance);
+}
 
 // ---- Fonts and text ----
 void FontSelect(uint8_t id, VwInstance *instance);
