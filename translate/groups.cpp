@@ -56,7 +56,7 @@ bool SpanLevelOpen(VwInstance *instance) {
     return true;
 }
 
-void GroupObjectDone(VwInstance *instance) {
+void GroupObjectCount(VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     // Each pass counts one finished object: the caller's, or a group or span that
     // the pass before closed. Closes cascade outward, innermost first.

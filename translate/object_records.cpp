@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -18,30 +19,18 @@ constexpr int32_t kTrailingBytes = kTrailingAEnd - kSectionEnd; // 13
 
 // The state of one object record while it is read.
 struct ObjectRead {
-    // The byte arrays are left as they are: each is written before it is read.
-    ObjectRead(VwInstance *forInstance, VwInputStream *forStream)
-        : instance(forInstance), stream(forStream) {}
     VwInstance *instance;
     VwInputStream *stream;
-    const ObjectKind *row = nullptr;
-    int16_t kind = 0;
-    int16_t x1 = 0;
-    int16_t y1 = 0;
-    int16_t width = 0;    // x2 - x1, wrapped
-    int16_t height = 0;   // y2 - y1, wrapped
-    bool penFlag = false; // the pen item goes out at the end of the record
-    bool levelOpened = false;
-    int16_t cornerLimit = 1000; // of a two-point shape's corners: stored from version 2 on
+    int16_t kind;
+    int16_t x1;
+    int16_t y1;
+    int16_t width;  // x2 - x1, wrapped
+    int16_t height; // y2 - y1, wrapped
+    bool levelOpened;
+    int16_t cornerLimit; // of a two-point shape's corners: stored from version 2 on
     // The kind section's bytes after its fill data (all of them for a kind without fill
-    // data), taken in one piece.
-    const uint8_t *rest = nullptr;
-    bool sectionTaken = false;         // the whole kind section is consumed, padding included
-    const uint8_t *fill = nullptr;     // the fill data, when taken with the header
-    const uint8_t *trailing = nullptr; // trailing group A, when taken with the section
-    // Decoded pieces: the header and what was taken with it; the section after its fill
-    // data and trailing group A.
-    uint8_t header[kTrailingAEnd + kFieldSlack];
-    uint8_t sectionRest[kSectionBytes + kTrailingBytes + kFieldSlack];
+    // data), taken in one piece; null for a section read as it comes.
+    const uint8_t *rest;
 };
 
 // The reader of a kind section and the begin item of a group or span, shared by the kinds
@@ -63,17 +52,6 @@ void Drop16(ObjectRead &o) { ReadNumber16(o.stream, o.instance); }
 // The point at offset of rest, into pointBuffer[index].
 void PointAt(ObjectRead &o, int index, int32_t offset) {
     o.instance->s.pointBuffer[index] = {At16(o.rest, offset), At16(o.rest, offset + 2)};
-}
-
-// No item goes out between a section's fill data and its end, nor between that end and
-// trailing group A, so the section's other bytes, padding included, are taken in one
-// piece, with the trailing group when the record has one: after the fill data, or the
-// whole section of a kind without fill data.
-void SectionRestTake(ObjectRead &o, bool withFill, bool withTrailing) {
-    const int32_t rest = withFill ? kSectionBytes - kFillBytes : kSectionBytes;
-    o.rest = FieldBytes(o.instance, withTrailing ? rest + kTrailingBytes : rest, o.sectionRest);
-    o.trailing = withTrailing ? o.rest + rest : nullptr;
-    o.sectionTaken = true;
 }
 
 // ---- Kind sections: each reads its layout and returns the bytes it used. A section that
@@ -292,20 +270,6 @@ void SpanBegin(ObjectRead &o) {
     s.transformCount = 0;
 }
 
-// The figure of a kind that completes in its record: the points of pointBuffer, as one
-// point list when they are the section's three points.
-void FigureEmit(ObjectRead &o) {
-    const ObjectKind &row = *o.row;
-    if (row.points == PointsInSection) {
-        const uint16_t begin[2] = {row.polyKind, static_cast<uint16_t>(row.figureSize / 4)};
-        EmitDrawItem(o.instance, VW_ITEM_POINTS_BEGIN, sizeof begin, begin);
-    }
-    EmitDrawItem(o.instance, row.figure, row.figureSize, o.instance->s.pointBuffer);
-    if (row.points == PointsInSection) {
-        EmitDrawItem(o.instance, VW_ITEM_POINTS_END, 0, nullptr);
-    }
-}
-
 // ---- The kind table ----
 
 constexpr KindLayout kFourPoint = {&FourPointSection, nullptr, false};
@@ -374,49 +338,13 @@ constexpr bool RowsInKindOrder() {
 }
 static_assert(RowsInKindOrder());
 
-// ---- The header ----
+// ---- The header, trailing group A and the figure ----
 
-// Kind, style, shift, box, angle, size change and colour; builds the header's
-// transform entry in slot 1.
-// What a record's first piece holds beside the header: the bytes after it up to the next
-// item that goes out in the record.
-enum class FirstPiece { Header, HeaderAndFill, HeaderAndSection, HeaderSectionAndTrailing };
-
-FirstPiece FirstPieceOf(const ObjectKind &row, bool trailingA) {
-    if (row.fill != FillNone) {
-        return FirstPiece::HeaderAndFill; // item 0x102 follows the fill data
-    }
-    if (row.layout->streamed) {
-        return FirstPiece::Header;
-    }
-    return trailingA ? FirstPiece::HeaderSectionAndTrailing : FirstPiece::HeaderAndSection;
-}
-
-uint8_t HeaderRead(ObjectRead &o, FirstPiece piece) {
+// Kind, style, shift, box, angle, size change and colour from the header's bytes h;
+// builds the header's transform entry in slot 1. Returns the style byte. Inlined into each kind's
+// reader, so that the box and the transform slot stay in registers for the section.
+[[gnu::always_inline]] inline uint8_t HeaderFrom(ObjectRead &o, const uint8_t *h) {
     VwInstanceOwn &s = o.instance->s;
-    // The header's bytes in one piece, from the buffer or decoded: no item goes out
-    // while they are read.
-    const uint8_t *h = nullptr;
-    switch (piece) {
-    case FirstPiece::Header:
-        h = FieldBytes(o.instance, kHeaderBytes, o.header);
-        break;
-    case FirstPiece::HeaderAndFill:
-        h = FieldBytes(o.instance, kHeaderBytes + kFillBytes, o.header);
-        o.fill = h + kHeaderBytes;
-        break;
-    case FirstPiece::HeaderAndSection:
-        h = FieldBytes(o.instance, kSectionEnd, o.header);
-        break;
-    case FirstPiece::HeaderSectionAndTrailing:
-        h = FieldBytes(o.instance, kTrailingAEnd, o.header);
-        o.trailing = h + kSectionEnd;
-        break;
-    }
-    if (piece == FirstPiece::HeaderAndSection || piece == FirstPiece::HeaderSectionAndTrailing) {
-        o.rest = h + kHeaderBytes;
-        o.sectionTaken = true;
-    }
     s.save.objectKind = static_cast<int8_t>(h[0]);
     o.kind = s.save.objectKind;
     s.objectOffset.x = At16(h, 2);
@@ -454,35 +382,27 @@ uint8_t HeaderRead(ObjectRead &o, FirstPiece piece) {
         entry.scaleYNew = Add16(o.height, heightChange);
         entry.scaleYOld = o.height;
     }
-    if (entry.flags != 0) {
-        s.transformCount = 1;
-    }
+    s.transformCount = entry.flags != 0 ? 1 : 0;
 
     s.currentPen.colour = ColourOf(h[20], h[21], h[22]);
     // Bytes 23 to 33 are not used.
-    s.bodyConsumed = kHeaderBytes;
-    return h[1]; // the style byte
+    return h[1];
 }
 
-// Trailing group A: the pen width and the rotation about a shifted centre.
-void TrailingGroupRead(ObjectRead &o) {
+// Trailing group A from its bytes t: the pen width and the rotation about a shifted centre.
+template <bool TextBlockKind> void TrailingGroupFrom(ObjectRead &o, const uint8_t *t) {
     VwInstanceOwn &s = o.instance->s;
-    uint8_t decoded[kTrailingBytes + kFieldSlack]; // as for the header
-    const uint8_t *t = o.trailing != nullptr
-                           ? o.trailing
-                           : FieldBytes(o.instance, kTrailingAEnd - kSectionEnd, decoded);
     // At 0, 1 to 4, 7 and 8: not used.
     const uint16_t penWidth = static_cast<uint16_t>(At16(t, 5));
     s.currentPen.widthX = penWidth;
     s.currentPen.widthY = penWidth;
-    o.penFlag = true;
     const int16_t rotateX = At16(t, 9);
     const int16_t rotateY = At16(t, 11);
     if (rotateX == 0 && rotateY == 0 && s.objectAngle == 0) {
         if (s.transformCount != 0) {
             s.transformEntries[0] = s.transformEntries[1];
         }
-    } else if (o.row->text == TextBlock) {
+    } else if constexpr (TextBlockKind) {
         // A text block moves its origin; its angle goes to the text header.
         s.textOrigin.x = Add16(s.textOrigin.x, rotateX);
         s.textOrigin.y = Add16(s.textOrigin.y, rotateY);
@@ -500,7 +420,188 @@ void TrailingGroupRead(ObjectRead &o) {
         rotation.angle = s.objectAngle;
         ++s.transformCount;
     }
-    s.bodyConsumed = kTrailingAEnd;
+}
+
+// The figure of a kind that completes in its record: the points of pointBuffer, as one
+// point list when they are the section's three points.
+template <size_t Row> void FigureEmit(VwInstance *instance) {
+    static constexpr const ObjectKind &row = kKinds[Row];
+    if constexpr (row.points == PointsInSection) {
+        static constexpr uint16_t begin[2] = {row.polyKind,
+                                              static_cast<uint16_t>(row.figureSize / 4)};
+        EmitDrawItem(instance, VW_ITEM_POINTS_BEGIN, sizeof begin, begin);
+    }
+    EmitDrawItem(instance, row.figure, row.figureSize, instance->s.pointBuffer);
+    if constexpr (row.points == PointsInSection) {
+        EmitDrawItem(instance, VW_ITEM_POINTS_END, 0, nullptr);
+    }
+}
+
+// ---- One object record, read by its kind's row ----
+
+// A record's first piece: the header and the bytes after it up to the next item that goes
+// out in the record, decoded or taken from the buffer in one piece.
+constexpr int32_t FirstPieceBytes(const ObjectKind &row, bool trailingA) {
+    if (row.fill != FillNone) {
+        return kHeaderBytes + kFillBytes; // item 0x102 follows the fill data
+    }
+    if (row.layout->streamed) {
+        return kHeaderBytes;
+    }
+    return trailingA ? kTrailingAEnd : kSectionEnd;
+}
+
+// The record of a kind whose row is kKinds[Row], with trailing group A (TrailingA) or not:
+// each column of the row decides at compile time what the record reads and delivers.
+// Peeked: the kind was seen before the header was read, and the record's first piece is
+// taken here (header is null); otherwise header holds the header, taken alone.
+template <size_t Row, bool TrailingA, bool Peeked>
+int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *header) {
+    static constexpr const ObjectKind &row = kKinds[Row];
+    static constexpr const KindLayout &layout = *row.layout;
+    constexpr int32_t sectionRestBytes =
+        row.fill != FillNone ? kSectionBytes - kFillBytes : kSectionBytes;
+    constexpr int32_t restTaken = sectionRestBytes + (TrailingA ? kTrailingBytes : 0);
+    VwInstanceOwn &s = instance->s;
+    s.save.savedTransformCount = 0;
+    ObjectRead o{instance, stream, 0, 0, 0, 0, 0, false, 1000, nullptr};
+    // Decoded pieces, written before they are read: the first piece, and the section after
+    // its fill data with trailing group A.
+    uint8_t first[kTrailingAEnd + kFieldSlack];
+    uint8_t sectionRest[kSectionBytes + kTrailingBytes + kFieldSlack];
+    const uint8_t *h = header;
+    if constexpr (Peeked) {
+        h = FieldBytes(instance, FirstPieceBytes(row, TrailingA), first);
+    }
+    const uint8_t styleByte = HeaderFrom(o, h);
+    if constexpr (row.text != TextNone) {
+        StyleFlagsApply(styleByte, instance);
+    } else {
+        s.currentPen.style = PenStyleFor(styleByte);
+    }
+
+    // No item goes out between a section's fill data and its end, nor between that end and
+    // trailing group A, so the section's other bytes, padding included, are taken in one
+    // piece with the trailing group: after the fill data, or the whole section of a kind
+    // without fill data (with the header, when the kind was seen first).
+    const uint8_t *trailing = nullptr;
+    if constexpr (row.fill != FillNone) {
+        if constexpr (Peeked) {
+            FillFrom(h + kHeaderBytes, instance);
+        } else {
+            FillRead(instance);
+        }
+        if constexpr (row.fill == FillSent) {
+            EmitFill(instance);
+        }
+        o.rest = FieldBytes(instance, restTaken, sectionRest);
+        trailing = o.rest + sectionRestBytes;
+    } else if constexpr (!layout.streamed) {
+        o.rest = Peeked ? h + kHeaderBytes : FieldBytes(instance, restTaken, sectionRest);
+        trailing = o.rest + sectionRestBytes;
+    }
+    if constexpr (layout.section != nullptr) {
+        [[maybe_unused]] const int32_t used = layout.section(o);
+        if constexpr (layout.streamed) {
+            DropDataBytes(kSectionBytes - used, instance);
+        }
+    }
+    if constexpr (row.mark == MarkInGroup17) {
+        if (KindSeventeenGroupOpen(instance)) {
+            s.itemRequest30c = 1;
+        }
+    }
+
+    if constexpr (TrailingA) {
+        uint8_t decoded[kTrailingBytes + kFieldSlack];
+        if constexpr (layout.streamed) {
+            trailing = FieldBytes(instance, kTrailingBytes, decoded);
+        }
+        TrailingGroupFrom<row.text == TextBlock>(o, trailing);
+        s.bodyConsumed = kTrailingAEnd;
+    } else {
+        if (s.transformCount != 0) {
+            s.transformEntries[0] = s.transformEntries[1];
+        }
+        s.bodyConsumed = kSectionEnd;
+    }
+    // Trailing groups B and C, and anything after them, are left to the skip.
+
+    if constexpr (layout.bracket != nullptr) {
+        layout.bracket(o);
+    }
+    // Members of groups, and group records themselves, deliver no pen. A text kind's style
+    // byte sets no pen, but its trailing group's pen width does.
+    if constexpr (row.text == TextNone || TrailingA) {
+        if (GroupLevelOf(instance) == -1) {
+            EmitPen(instance);
+        }
+    }
+    if (s.transformCount != 0) {
+        EmitTransforms(instance);
+        s.save.savedTransformCount = s.transformCount; // kept for the reset after the object
+    }
+    if constexpr (row.figure == 0) {
+        return 0;
+    } else {
+        FigureEmit<Row>(instance);
+        GroupObjectDone(instance);
+        return 1;
+    }
+}
+
+// A record's reader: by the kind byte, sign-extended, and whether it has trailing group A.
+// Kinds outside 0 to 29 read as kind 4 does.
+using KindReader = int32_t (*)(VwInstance *, VwInputStream *, const uint8_t *header);
+using KindReaders = std::array<std::array<KindReader, 2>, 256>;
+
+// Whether two rows read and deliver alike, columns the record's reader does not use apart:
+// such kinds share one reader, so that a drawing of several of them (nested groups of
+// kinds 17, 20 and 28) leaves the indirect call fewer targets to predict.
+constexpr bool ReadAlike(const ObjectKind &a, const ObjectKind &b) {
+    const bool figure = a.figure == b.figure && a.figureSize == b.figureSize &&
+                        (a.figure == 0 || (a.points == b.points && a.polyKind == b.polyKind));
+    return figure && a.layout == b.layout && a.fill == b.fill && a.mark == b.mark &&
+           a.text == b.text;
+}
+// The first row that reads as row does.
+constexpr size_t ReaderRow(size_t row) {
+    size_t first = 0;
+    while (!ReadAlike(kKinds[first], kKinds[row])) {
+        ++first;
+    }
+    return first;
+}
+
+template <bool Peeked, size_t... Rows>
+constexpr KindReaders ReadersByKindByte(std::index_sequence<Rows...>) {
+    constexpr std::array<std::array<KindReader, 2>, kObjectKinds> rows = {
+        {{&KindRecordRead<ReaderRow(Rows), false, Peeked>,
+          &KindRecordRead<ReaderRow(Rows), true, Peeked>}...}};
+    KindReaders readers{};
+    for (size_t byte = 0; byte < readers.size(); ++byte) {
+        const int16_t kind = static_cast<int8_t>(byte);
+        const bool tabled = kind >= 0 && kind < kObjectKinds;
+        readers[byte] = rows[static_cast<size_t>(tabled ? kind : int16_t{KindSkipped4})];
+    }
+    return readers;
+}
+constexpr KindReaders kPeekedReaders =
+    ReadersByKindByte<true>(std::make_index_sequence<kObjectKinds>());
+constexpr KindReaders kHeaderReaders =
+    ReadersByKindByte<false>(std::make_index_sequence<kObjectKinds>());
+
+// The kind byte before the header is read: from the buffer of a plain body, or as the
+// decoder can see it; false at the buffer's end and in the byte-at-a-time build.
+bool KindBytePeek(const VwInstance *instance, uint8_t *byte) {
+#ifndef DRAWFILTER_BYTE_AT_A_TIME
+    const VwInputStream *stream = instance->s.stream;
+    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= 1) {
+        *byte = stream->cursor[0];
+        return true;
+    }
+#endif
+    return PeekDecodedByte(instance, byte);
 }
 
 } // namespace
@@ -524,76 +625,15 @@ void EmitTransforms(VwInstance *instance) {
 }
 
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance) {
-    VwInstanceOwn &s = instance->s;
-    s.transformCount = 0;
-    s.save.savedTransformCount = 0;
-    ObjectRead o(instance, stream);
-
-    // The kind byte, seen before the header is decoded, tells what follows the header up
-    // to the record's first item; then all of it is decoded in one piece.
-    const bool trailingA = s.objectVersion >= 2 && length >= kTrailingAEnd;
-    uint8_t kindByte = 0;
-    const FirstPiece first =
-        PeekDecodedByte(instance, &kindByte)
-            ? FirstPieceOf(ObjectKindOf(static_cast<int8_t>(kindByte)), trailingA)
-            : FirstPiece::Header;
-    uint8_t styleByte = HeaderRead(o, first);
-    const ObjectKind &row = ObjectKindOf(o.kind);
-    o.row = &row;
-    if (row.text != TextNone) {
-        StyleFlagsApply(styleByte, instance);
-    } else {
-        s.currentPen.style = PenStyleFor(styleByte);
-        o.penFlag = true;
+    const size_t trailingA = instance->s.objectVersion >= 2 && length >= kTrailingAEnd ? 1 : 0;
+    uint8_t kindByte;
+    if (KindBytePeek(instance, &kindByte)) {
+        return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr);
     }
-
-    if (row.fill != FillNone) {
-        if (o.fill != nullptr) {
-            FillFrom(o.fill, instance);
-        } else {
-            FillRead(instance);
-        }
-        if (row.fill == FillSent) {
-            EmitFill(instance);
-        }
-        SectionRestTake(o, true, trailingA);
-    } else if (!o.sectionTaken && !row.layout->streamed) {
-        SectionRestTake(o, false, trailingA);
-    }
-    int32_t used = row.layout->section != nullptr ? row.layout->section(o) : 0;
-    if (row.mark == MarkInGroup17 && KindSeventeenGroupOpen(instance)) {
-        s.itemRequest30c = 1;
-    }
-    if (!o.sectionTaken) {
-        DropDataBytes(kSectionBytes - used, instance);
-    }
-    o.rest = nullptr;
-    s.bodyConsumed = kSectionEnd;
-
-    if (trailingA) {
-        TrailingGroupRead(o);
-    } else if (s.transformCount != 0) {
-        s.transformEntries[0] = s.transformEntries[1];
-    }
-    // Trailing groups B and C, and anything after them, are left to the skip.
-
-    if (row.layout->bracket != nullptr) {
-        row.layout->bracket(o);
-    }
-    // Members of groups, and group records themselves, deliver no pen.
-    if (o.penFlag && GroupLevelOf(instance) == -1) {
-        EmitPen(instance);
-    }
-    if (s.transformCount != 0) {
-        EmitTransforms(instance);
-        s.save.savedTransformCount = s.transformCount; // kept for the reset after the object
-    }
-    if (row.figure == 0) {
-        return 0;
-    }
-    FigureEmit(o);
-    GroupObjectDone(instance);
-    return 1;
+    // The kind cannot be seen first: the header alone, then the rest by its kind.
+    uint8_t header[kHeaderBytes + kFieldSlack];
+    const uint8_t *h = FieldBytes(instance, kHeaderBytes, header);
+    return kHeaderReaders[h[0]][trailingA](instance, stream, h);
 }
 
 void RecObjectRead(RecordCall &call) {

@@ -6,6 +6,7 @@
 #include "stream/data_bytes.h"
 #include "stream/input_stream.h"
 
+#include <array>
 #include <cstdint>
 
 // Record types. The types without a name of their own in the format are named by what
@@ -149,8 +150,32 @@ inline uint32_t ColourOf(uint8_t red, uint8_t green, uint8_t blue) {
 // The fill data: the fill code, red, green, blue and a byte not used.
 inline constexpr int32_t kFillBytes = 5;
 void FillRead(VwInstance *instance);
-void FillFrom(const uint8_t *bytes, VwInstance *instance); // from bytes already read
-uint16_t PenStyleFor(uint8_t styleByte);
+// Line style (style byte AND 7) to pen style: 0 solid, 1 dash, 2 dot, 3 dash-dot,
+// 5 none. Line style 4 draws dash-dot too; 6 and 7 draw solid.
+inline constexpr std::array<uint16_t, 8> kPenStyles = {0, 1, 2, 3, 3, 5, 0, 0};
+
+// Fill type (the high nibble of the fill code) to fill style: 0x0 hollow, 0xC
+// hatched, every other type solid.
+enum : uint16_t { FillSolid = 0, FillHollow = 1, FillHatched = 2 };
+inline constexpr std::array<uint16_t, 16> kFillStyles = {
+    FillHollow, FillSolid, FillSolid, FillSolid, FillSolid,   FillSolid, FillSolid, FillSolid,
+    FillSolid,  FillSolid, FillSolid, FillSolid, FillHatched, FillSolid, FillSolid, FillSolid};
+inline constexpr uint8_t kLastHatch = 5; // diagonal cross; higher patterns draw horizontal
+
+inline uint16_t PenStyleFor(uint8_t styleByte) { return kPenStyles[styleByte & 7]; }
+
+// From bytes already read. Inline: every object with fill data comes through here.
+inline void FillFrom(const uint8_t *bytes, VwInstance *instance) {
+    VwFill &fill = instance->s.currentFill;
+    const uint8_t code = bytes[0];
+    fill.style = kFillStyles[code >> 4];
+    // The pattern counts only for hatched fills; chosen without a branch, since fill codes
+    // change from object to object.
+    const uint8_t pattern = code & 0x0F;
+    const bool hatched = fill.style == FillHatched && pattern <= kLastHatch;
+    fill.hatch = static_cast<uint16_t>(pattern & -static_cast<int>(hatched));
+    fill.colour = ColourOf(bytes[1], bytes[2], bytes[3]);
+}
 
 // ---- Objects ----
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance);
@@ -178,7 +203,16 @@ inline bool KindSeventeenGroupOpen(const VwInstance *instance) {
 // Opens the next group or span level; false, with nothing written, when the stack is full.
 bool GroupLevelOpen(VwInstance *instance);
 bool SpanLevelOpen(VwInstance *instance);
-void GroupObjectDone(VwInstance *instance);
+// Counts a finished object against the innermost open group or span, closing what it
+// finishes.
+void GroupObjectCount(VwInstance *instance);
+inline void GroupObjectDone(VwInstance *instance) {
+    // Most objects are drawn at the top level, outside any span: nothing to count.
+    if (instance->s.save.groupLevel < 0 && instance->s.save.spanTop < 0) {
+        return;
+    }
+    GroupObjectCount(instance);
+}
 
 // ---- Fonts and text ----
 void FontSelect(uint8_t id, VwInstance *instance);

@@ -172,6 +172,70 @@ Bytes LongRunsInFields(size_t pad) {
     return d.bytes;
 }
 
+// An object record of every kind byte the kind table reads (0 to 29, kinds past it and
+// negative ones), with and without trailing group A, at the top level and inside a kind-17
+// group, then again in layout version 1: each kind has a reader of its own. Behind `pad`
+// bytes, so that the records' first pieces meet the buffer's end at other places.
+Bytes EveryKind(bool runLength, size_t pad) {
+    drawenc::Drawing d = Start(runLength);
+    drawenc::Record(d, 100, Bytes(pad, 0x11));
+    const std::vector<int> kinds = [] {
+        std::vector<int> all;
+        for (int kind = 0; kind < 30; ++kind) {
+            all.push_back(kind);
+        }
+        for (int kind : {30, 100, 127, -1, -128}) {
+            all.push_back(kind);
+        }
+        return all;
+    }();
+    int n = 0;
+    for (uint16_t version : {5, 1}) {
+        drawenc::Record(d, drawenc::RecObjectVersion, drawenc::ObjectVersion(version));
+        for (bool inGroup : {false, true}) {
+            if (inGroup) {
+                drawenc::ObjectHeader group;
+                group.kind = 17;
+                Bytes section(21, 0);
+                section[9] = 200; // members: more than follow
+                drawenc::Record(d, drawenc::RecObject, drawenc::Object(group, section));
+            }
+            for (int kind : kinds) {
+                for (bool trailing : {false, true}) {
+                    ++n;
+                    drawenc::ObjectHeader h;
+                    h.kind = static_cast<int8_t>(kind);
+                    h.style = static_cast<uint8_t>(n);
+                    h.shiftX = static_cast<int16_t>(n % 3 == 0 ? 0 : n - 40);
+                    h.shiftY = static_cast<int16_t>(n % 4 == 0 ? 0 : -n);
+                    h.x1 = static_cast<int16_t>(n * 5);
+                    h.y1 = static_cast<int16_t>(-n);
+                    h.x2 = static_cast<int16_t>(n * 9 + 30);
+                    h.y2 = static_cast<int16_t>(n * 4);
+                    h.angle = static_cast<int16_t>(n % 5 == 0 ? 0 : n * 11);
+                    h.widthChange = static_cast<int16_t>(n % 2 == 0 ? 0 : 7);
+                    h.heightChange = static_cast<int16_t>(n % 3 == 0 ? -2 : 0);
+                    h.r = static_cast<uint8_t>(n * 3);
+                    h.g = 0xFF;
+                    h.b = static_cast<uint8_t>(n);
+                    Bytes section(21);
+                    for (size_t i = 0; i < section.size(); ++i) {
+                        section[i] = static_cast<uint8_t>(i % 6 == 5 ? 0xFF : (n * 7 + i * 13) % 4);
+                    }
+                    std::optional<drawenc::TrailingA> a;
+                    if (trailing) {
+                        a = drawenc::TrailingA{static_cast<int16_t>(n), static_cast<int16_t>(n % 2),
+                                               static_cast<int16_t>(-n)};
+                    }
+                    drawenc::Record(d, drawenc::RecObject, drawenc::Object(h, section, a));
+                }
+            }
+        }
+    }
+    drawenc::Record(d, drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
+    return d.bytes;
+}
+
 } // namespace
 
 const char *FilterBuild() {
@@ -249,6 +313,16 @@ std::vector<TraceCase> TraceCases() {
             TraceCase &fails = add(name + "_readsfail", whole);
             fails.failReadAt = 20 + static_cast<int>(pad);
             fails.failReadsFromThen = true;
+        }
+    }
+    for (bool runLength : {false, true}) {
+        for (size_t pad : {0, 5, 31}) {
+            const std::string name =
+                std::string(runLength ? "every_kind_rle_pad" : "every_kind_plain_pad") +
+                std::to_string(pad);
+            const Make whole = [=] { return EveryKind(runLength, pad); };
+            add(name, whole).sliceEvery = 3;
+            add(name + "_saved", whole).saveAndReturn = true;
         }
     }
     for (size_t pad : {0, 1, 200, 470}) {
