@@ -242,14 +242,47 @@ template <bool kDrop> int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInsta
     return n;
 }
 
+// The copies of a run of the field decoder, take of them: 32 stored in any case, the bytes
+// past the run's being written again after it (the local has kFieldSlack bytes of room).
+inline void FieldCopies(uint8_t *to, uint8_t runByte, uint32_t take) {
+#if defined(__SSE2__)
+    const __m128i fill = _mm_set1_epi8(static_cast<char>(runByte));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), fill);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), fill);
+#else
+    const uint64_t fill = runByte * 0x0101010101010101u;
+    std::memcpy(to, &fill, 8);
+    std::memcpy(to + 8, &fill, 8);
+    std::memcpy(to + 16, &fill, 8);
+    std::memcpy(to + 24, &fill, 8);
+#endif
+    if (take > 32) {
+        std::memset(to, runByte, take);
+    }
+}
+
+#if defined(__SSE2__)
+// n literals (1 to 32) from stored into to, in one or two copies of sixteen bytes: the
+// second ends where the literals do, overlapping the first. Reads stored + 16 at least and
+// writes to + 16 at least.
+inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored)));
+    if (n > 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored + n - 16)));
+    }
+}
+#endif
+
 // The run-length decoder again, for a field whose local has kFieldSlack bytes of room
-// after it, one stored byte at a time: a field's pieces between escapes are short, and a
-// loop whose cursor moves by a known step on each path lets the processor run ahead on
-// its guesses, where testing a word for escapes makes every step wait for the one
-// before. A run's copies go in two 16-byte stores (four of 8 bytes without SSE2) when it
-// has at most 32; what they write past the run is written again after it. The byte
-// delivered last, the run state's byte, is kept in a register as it goes, not read back
-// from the field's local, whose stores it would wait for. Goes on while the buffer holds
+// after it. Where SSE2 is there and sixteen stored bytes lie inside the buffer, a segment
+// at a time: the sixteen bytes are stored to the field as they are, and the first escape
+// among them (a compare and a bit scan) tells how many of them are literals; the escape's
+// copies then overwrite what was stored past the literals. Elsewhere one stored byte at a
+// time: a loop whose cursor moves by a known step on each path lets the processor run
+// ahead on its guesses. A run's copies go in stores of 32 bytes when it has at most 32;
+// what they write past the run is written again after it. Goes on while the buffer holds
 // a whole escape; returns how many of count it decoded, the rest being left to
 // ReadDataBytes.
 int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
@@ -268,15 +301,67 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         runCount -= take;
         to += take;
     }
-    // An escape needs three stored bytes: the loop goes on while cursor is below last,
+    // An escape needs three stored bytes: the loops go on while cursor is below last,
     // the buffer holding three or more from there.
     const uint8_t *const last = end - cursor >= 3 ? end - 2 : cursor;
-    uint8_t delivered = save.runByte; // the byte delivered last
+#if defined(__SSE2__)
+    // A window of 32 stored bytes at a time, while 48 from cursor lie in the buffer's array
+    // (loads reach that far; any past end are stale bytes of an earlier refill, never taken)
+    // and 34 are stored bytes, so that an escape starting in the window is whole. The
+    // window's escapes are found at once, as a bit mask; walking it keeps the loads off the
+    // chain from one escape to the next, which is only bit arithmetic.
+    const __m128i escapeByte = _mm_set1_epi8(static_cast<char>(0xFF));
+    const uint8_t *const lastWindow = stream->buffer + kStreamBufferSize - 48;
+    while (to < stop && cursor <= lastWindow && end - cursor >= 34) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor + 16));
+        uint64_t escapes =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escapeByte))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escapeByte))) << 16;
+        int32_t pos = 0; // the window's next stored byte
+        for (;;) {
+            // The literals from pos up to the next escape, or to the window's end.
+            const int32_t at = escapes != 0 ? std::countr_zero(escapes) : 32;
+            const int32_t literals = at - pos;
+            const int32_t left = static_cast<int32_t>(stop - to);
+            if (literals >= left) {
+                // The field ends among them (or right before the escape).
+                CopyLiterals(to, cursor + pos, left);
+                to = stop;
+                cursor += pos + left;
+                goto done;
+            }
+            if (literals > 0) {
+                CopyLiterals(to, cursor + pos, literals);
+                to += literals;
+            }
+            if (escapes == 0) {
+                cursor += 32 > pos ? 32 : pos;
+                break;
+            }
+            // The escape's copies, as many as the field still wants; the others wait in
+            // runCount. A count of 0 stands for 65,536 copies.
+            const uint8_t runByte = cursor[at + 2];
+            const uint32_t copies =
+                static_cast<uint32_t>(static_cast<uint16_t>(cursor[at + 1] - 1)) + 1;
+            const uint32_t fieldLeft = static_cast<uint32_t>(stop - to);
+            const uint32_t take = copies < fieldLeft ? copies : fieldLeft;
+            FieldCopies(to, runByte, take);
+            to += take;
+            pos = at + 3;
+            escapes &= ~uint64_t{0} << pos; // the escape's count and byte are no escapes
+            if (to == stop) {
+                runCount = copies - take;
+                cursor += pos;
+                goto done;
+            }
+        }
+    }
+#endif
     while (to < stop && cursor < last) {
         const uint8_t byte = *cursor;
         if (byte != 0xFF) {
             *to++ = byte;
-            delivered = byte;
             ++cursor;
             continue;
         }
@@ -286,27 +371,18 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
         const uint32_t left = static_cast<uint32_t>(stop - to);
         const uint32_t take = copies < left ? copies : left;
-#if defined(__SSE2__)
-        const __m128i fill = _mm_set1_epi8(static_cast<char>(runByte));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), fill);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), fill);
-#else
-        const uint64_t fill = runByte * 0x0101010101010101u;
-        std::memcpy(to, &fill, 8);
-        std::memcpy(to + 8, &fill, 8);
-        std::memcpy(to + 16, &fill, 8);
-        std::memcpy(to + 24, &fill, 8);
-#endif
-        if (take > 32) {
-            std::memset(to, runByte, take);
-        }
+        FieldCopies(to, runByte, take);
         runCount = copies - take;
         cursor += 3;
         to += take;
-        delivered = runByte;
     }
+#if defined(__SSE2__)
+done:
+#endif
     const int32_t done = static_cast<int32_t>(to - dest);
-    save.runByte = delivered;
+    if (done != 0) {
+        save.runByte = dest[done - 1]; // the byte delivered last
+    }
     save.runCount = static_cast<uint16_t>(runCount);
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - (cursor - stream->cursor));
     stream->cursor = cursor;
