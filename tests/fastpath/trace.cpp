@@ -9,6 +9,7 @@
 #include <drawfilter/drawfilter.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -255,14 +256,22 @@ std::vector<TraceCase> TraceCases() {
         return cases.back();
     };
     using benchdraw::Coding;
+    // A bench family's drawing read whole, a slice at a time and saved and returned to;
+    // gives the cases' name and the drawing for the further cases.
+    auto addReads = [&](Family family, Coding coding) {
+        const std::string name =
+            std::string(benchdraw::NameOf(family)) + "_" + std::string(benchdraw::NameOf(coding));
+        const Make whole = [=] { return benchdraw::Author(family, coding, 60000).bytes; };
+        add(name, whole);
+        add(name + "_sliced", whole).sliceEvery = 1;
+        add(name + "_saved", whole).saveAndReturn = true;
+        return std::pair{name, whole};
+    };
     for (Family family : {Family::Shapes, Family::Points, Family::Text, Family::Groups}) {
         for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
-            const std::string name = std::string(benchdraw::NameOf(family)) + "_" +
-                                     std::string(benchdraw::NameOf(coding));
-            const Make whole = [=] { return benchdraw::Author(family, coding, 60000).bytes; };
-            add(name, whole);
-            add(name + "_sliced", whole).sliceEvery = 1;
-            add(name + "_saved", whole).saveAndReturn = true;
+            const auto reads = addReads(family, coding);
+            const std::string &name = reads.first;
+            const Make &whole = reads.second;
             // The data ends inside a body, at a place of the buffer that differs per cut.
             for (int part : {3, 5, 9}) {
                 add(name + "_cut" + std::to_string(part), [=] {
@@ -286,12 +295,9 @@ std::vector<TraceCase> TraceCases() {
     for (Family family : {Family::XShapes, Family::ShapesVersion1, Family::TextShort,
                           Family::TextStrings, Family::Mixed}) {
         for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
-            const std::string name = std::string(benchdraw::NameOf(family)) + "_" +
-                                     std::string(benchdraw::NameOf(coding));
-            const Make whole = [=] { return benchdraw::Author(family, coding, 60000).bytes; };
-            add(name, whole);
-            add(name + "_sliced", whole).sliceEvery = 1;
-            add(name + "_saved", whole).saveAndReturn = true;
+            const auto reads = addReads(family, coding);
+            const std::string &name = reads.first;
+            const Make &whole = reads.second;
             add(name + "_cut", [=] {
                 const Bytes bytes = whole();
                 return Cut(bytes, bytes.size() * 2 / 3);
