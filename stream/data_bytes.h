@@ -159,6 +159,20 @@ inline bool PeekDecodedByte(const VwInstance *instance, uint8_t *byte) {
 #endif
 }
 
+// The next data byte seen before it is read, so that a caller can choose how many bytes
+// to take in one piece: from the buffer of a plain body, or as the decoder can see it;
+// false at the buffer's end and in the byte-at-a-time build.
+inline bool PeekDataByte(const VwInstance *instance, uint8_t *byte) {
+#ifndef DRAWFILTER_BYTE_AT_A_TIME
+    const VwInputStream *stream = instance->s.stream;
+    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= 1) {
+        *byte = stream->cursor[0];
+        return true;
+    }
+#endif
+    return PeekDecodedByte(instance, byte);
+}
+
 // Room a caller of FieldBytes leaves after a field's n bytes in its local: a run-length
 // field's runs are stored 32 copies at a time, which may write that far past the field.
 inline constexpr int32_t kFieldSlack = 32;

@@ -84,12 +84,27 @@ constexpr int32_t kSubStringBytes = 14; // offsets, eight bytes not used, the co
 constexpr int32_t kSubAngleBytes = 2;
 constexpr int32_t kTextHeaderFontBytes = 12; // a text header's bytes before its count
 
+// The fixed fields a sub-record's handler reads after its frame; 0 for a type without a
+// handler, whose declared bytes are dropped.
+int32_t SubFixedBytes(uint8_t type) {
+    switch (type) {
+    case TextSubFont:
+        return kSubFontBytes;
+    case TextSubString:
+        return kSubStringBytes;
+    case TextSubAngle:
+        return kSubAngleBytes;
+    default:
+        return 0;
+    }
+}
+
 // RecTextLine sub-record 4: one string, offset from the line's origin. Returns
 // the bytes its handler used.
-int32_t TextSubStringRead(VwInstance *instance) {
+int32_t TextSubStringRead(VwInstance *instance, const uint8_t *fields) {
     VwInstanceOwn &s = instance->s;
     uint8_t local[kSubStringBytes + kFieldSlack];
-    const uint8_t *f = ShortField(instance, kSubStringBytes, local);
+    const uint8_t *f = fields != nullptr ? fields : ShortField(instance, kSubStringBytes, local);
     s.textString.x = Add16(s.textOrigin.x, At16(f, 0));
     s.textString.y = Add16(s.textOrigin.y, At16(f, 2));
     // At 4 to 11: not used.
@@ -102,10 +117,10 @@ int32_t TextSubStringRead(VwInstance *instance) {
 }
 
 // Sub-record 1: a font from the table, with its own style and height.
-int32_t TextSubFontRead(VwInstance *instance) {
+int32_t TextSubFontRead(VwInstance *instance, const uint8_t *fields) {
     VwFontDesc &font = instance->s.fontDescription;
     uint8_t local[kSubFontBytes + kFieldSlack];
-    const uint8_t *f = ShortField(instance, kSubFontBytes, local);
+    const uint8_t *f = fields != nullptr ? fields : ShortField(instance, kSubFontBytes, local);
     FontSelect(f[0], instance);
     StyleFlagsApply(f[1], instance);
     font.width = 0;
@@ -115,10 +130,11 @@ int32_t TextSubFontRead(VwInstance *instance) {
 }
 
 // Sub-record 14: the angle of the text that follows.
-int32_t TextSubAngleRead(VwInstance *instance) {
+int32_t TextSubAngleRead(VwInstance *instance, const uint8_t *fields) {
     VwFontDesc &font = instance->s.fontDescription;
     uint8_t local[kSubAngleBytes + kFieldSlack];
-    const int16_t angle = At16(ShortField(instance, kSubAngleBytes, local), 0);
+    const int16_t angle =
+        At16(fields != nullptr ? fields : ShortField(instance, kSubAngleBytes, local), 0);
     font.escapement = angle;
     font.orientation = angle;
     EmitFont(instance);
@@ -252,8 +268,13 @@ void RecTextLineRead(RecordCall &call) {
     VwInstanceOwn &s = instance->s;
     bool strings = false; // a string sub-record finishes the object
     while (s.bodyConsumed < call.length) {
-        uint8_t local[kSubFrameBytes + kFieldSlack];
-        const uint8_t *frame = ShortField(instance, kSubFrameBytes, local);
+        // The type, seen before the frame is read, tells the handler's fixed fields, which
+        // are then taken with the frame in one piece; unseen, the frame comes alone.
+        uint8_t seen;
+        const int32_t fixed = PeekDataByte(instance, &seen) ? SubFixedBytes(seen) : 0;
+        uint8_t local[kSubFrameBytes + kSubStringBytes + kFieldSlack];
+        const uint8_t *frame = ShortField(instance, kSubFrameBytes + fixed, local);
+        const uint8_t *fields = fixed != 0 ? frame + kSubFrameBytes : nullptr;
         const uint8_t type = frame[0];
         // Only the low byte of the length counts. Taken unsigned (0 to 255), so that
         // every sub-record moves the line forward by at least its 3 framing bytes.
@@ -261,14 +282,14 @@ void RecTextLineRead(RecordCall &call) {
         int32_t used = 0;
         switch (type) {
         case TextSubFont:
-            used = TextSubFontRead(instance);
+            used = TextSubFontRead(instance, fields);
             break;
         case TextSubString:
-            used = TextSubStringRead(instance);
+            used = TextSubStringRead(instance, fields);
             strings = true;
             break;
         case TextSubAngle:
-            used = TextSubAngleRead(instance);
+            used = TextSubAngleRead(instance, fields);
             break;
         default:
             break;

@@ -591,19 +591,6 @@ constexpr KindReaders kPeekedReaders =
 constexpr KindReaders kHeaderReaders =
     ReadersByKindByte<false>(std::make_index_sequence<kObjectKinds>());
 
-// The kind byte before the header is read: from the buffer of a plain body, or as the
-// decoder can see it; false at the buffer's end and in the byte-at-a-time build.
-bool KindBytePeek(const VwInstance *instance, uint8_t *byte) {
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
-    const VwInputStream *stream = instance->s.stream;
-    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= 1) {
-        *byte = stream->cursor[0];
-        return true;
-    }
-#endif
-    return PeekDecodedByte(instance, byte);
-}
-
 } // namespace
 
 const ObjectKind &ObjectKindOf(int16_t kind) {
@@ -627,7 +614,7 @@ void EmitTransforms(VwInstance *instance) {
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance) {
     const size_t trailingA = instance->s.objectVersion >= 2 && length >= kTrailingAEnd ? 1 : 0;
     uint8_t kindByte;
-    if (KindBytePeek(instance, &kindByte)) {
+    if (PeekDataByte(instance, &kindByte)) {
         return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr);
     }
     // The kind cannot be seen first: the header alone, then the rest by its kind.
