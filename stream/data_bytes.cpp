@@ -276,15 +276,14 @@ inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
 #endif
 
 // The run-length decoder again, for a field whose local has kFieldSlack bytes of room
-// after it. Where SSE2 is there and sixteen stored bytes lie inside the buffer, a segment
-// at a time: the sixteen bytes are stored to the field as they are, and the first escape
-// among them (a compare and a bit scan) tells how many of them are literals; the escape's
-// copies then overwrite what was stored past the literals. Elsewhere one stored byte at a
-// time: a loop whose cursor moves by a known step on each path lets the processor run
-// ahead on its guesses. A run's copies go in stores of 32 bytes when it has at most 32;
-// what they write past the run is written again after it. Goes on while the buffer holds
-// a whole escape; returns how many of count it decoded, the rest being left to
-// ReadDataBytes.
+// after it. Where SSE2 is there and the buffer holds a whole window, 32 stored bytes at a
+// time: their escapes are found at once as a bit mask, the literals between them go in
+// 16-byte copies, and each escape's copies overwrite what a copy stored past its literals.
+// Elsewhere, and near the buffer's end, one stored byte at a time: a loop whose cursor
+// moves by a known step on each path lets the processor run ahead on its guesses. A run's
+// copies go in stores of 32 bytes when it has at most 32; what they write past the run is
+// written again after it. Goes on while the buffer holds a whole escape; returns how many
+// of count it decoded, the rest being left to ReadDataBytes.
 int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
     VwInputStream *stream = instance->s.stream;
     VwSaveData &save = instance->s.save;
