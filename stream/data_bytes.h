@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint8_t PlainByteReader(VwInstance *instance);
 uint8_t RunLengthByteReader(VwInstance *instance);
 
@@ -49,6 +53,34 @@ inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
     return bytes;
 #endif
+}
+
+// TakeDirect for a short field of n bytes (1 to 32) that is read many times in a row, as a
+// text line's sub-records are: where SSE2 is there and the buffer holds 32 bytes, the test
+// of a run-length field for escapes is one compare of 32 bytes, with no branch that follows
+// the data.
+inline const uint8_t *TakeDirectShort(VwInstance *instance, int32_t n) {
+#if defined(__SSE2__) && !defined(DRAWFILTER_BYTE_AT_A_TIME)
+    VwInputStream *stream = instance->s.stream;
+    if (instance->s.dataByteReader == &RunLengthByteReader && instance->s.save.runCount == 0 &&
+        stream->bytesLeft >= 32) {
+        const uint8_t *bytes = stream->cursor;
+        const __m128i escape = _mm_set1_epi8(static_cast<char>(0xFF));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16));
+        const uint64_t escapes =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escape))) |
+            static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escape))) << 16;
+        if ((escapes & ((uint64_t{1} << n) - 1)) != 0) {
+            return nullptr;
+        }
+        instance->s.save.runByte = bytes[n - 1]; // each literal is the byte delivered last
+        stream->cursor += n;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
+        return bytes;
+    }
+#endif
+    return TakeDirect(instance, n);
 }
 
 // n data bytes (1 to 4) as a little-endian number, straight from the buffer or from

@@ -32,7 +32,8 @@ constexpr int32_t kShortChars = 4 * kCharPiece;
 void CharsRead(uint8_t *dest, int32_t count, VwInstance *instance) {
     const int32_t pieces = (count + kCharPiece - 1) / kCharPiece;
     if (count > 0 && count <= kShortChars && instance->s.stream->bytesLeft >= pieces * kCharPiece) {
-        if (const uint8_t *chars = TakeDirect(instance, count)) {
+        if (const uint8_t *chars =
+                count <= 32 ? TakeDirectShort(instance, count) : TakeDirect(instance, count)) {
             for (int32_t i = 0; i < pieces; ++i) {
                 std::memcpy(dest + i * kCharPiece, chars + i * kCharPiece, kCharPiece);
             }
@@ -71,7 +72,7 @@ int16_t At16(const uint8_t *bytes, int32_t offset) {
 // A short field in one piece: in place when the buffer holds it and (in a run-length body)
 // no escape lies in it, as most fields of a few bytes are; otherwise decoded into local.
 const uint8_t *ShortField(VwInstance *instance, int32_t n, uint8_t *local) {
-    if (const uint8_t *bytes = TakeDirect(instance, n)) {
+    if (const uint8_t *bytes = TakeDirectShort(instance, n)) {
         return bytes;
     }
     DecodeField(local, n, instance);
