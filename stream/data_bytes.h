@@ -24,6 +24,18 @@ uint8_t RunLengthByteReader(VwInstance *instance);
 // comes from the per-byte path, through the document's reader. DRAWFILTER_BYTE_AT_A_TIME
 // turns the bulk reads off.
 
+// The next n stored bytes of a run-length body, known to be literals with no run pending,
+// consumed in place: each literal is the byte delivered last, so the run state's byte
+// becomes the last of them.
+inline const uint8_t *TakeLiterals(VwInstance *instance, int32_t n) {
+    VwInputStream *stream = instance->s.stream;
+    const uint8_t *bytes = stream->cursor;
+    instance->s.save.runByte = bytes[n - 1];
+    stream->cursor += n;
+    stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
+    return bytes;
+}
+
 // n data bytes straight from the buffer, consumed; null, with nothing consumed, when
 // they cannot all be taken directly.
 inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
@@ -47,7 +59,7 @@ inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
                 return nullptr;
             }
         }
-        instance->s.save.runByte = bytes[n - 1]; // each literal is the byte delivered last
+        return TakeLiterals(instance, n);
     }
     stream->cursor += n;
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
@@ -74,10 +86,7 @@ inline const uint8_t *TakeDirectShort(VwInstance *instance, int32_t n) {
         if ((escapes & ((uint64_t{1} << n) - 1)) != 0) {
             return nullptr;
         }
-        instance->s.save.runByte = bytes[n - 1]; // each literal is the byte delivered last
-        stream->cursor += n;
-        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
-        return bytes;
+        return TakeLiterals(instance, n);
     }
 #endif
     return TakeDirect(instance, n);

@@ -54,7 +54,7 @@ bool EndsHeaderScan(uint8_t type) {
     case RecPointData:
     case RecObject:
     case RecTextString:
-    case 20:
+    case RecHeaderEnd:
     case RecTextHeader:
     case RecTextLine:
     case RecEndOfDrawing:

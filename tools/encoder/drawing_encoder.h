@@ -19,6 +19,7 @@ inline constexpr uint8_t RecPointData = 6;
 inline constexpr uint8_t RecObject = 7;
 inline constexpr uint8_t RecTextString = 8;
 inline constexpr uint8_t RecExtent = 14;
+inline constexpr uint8_t RecHeaderEnd = 20; // no body; the header records come before it
 inline constexpr uint8_t RecFontEntry = 21;
 inline constexpr uint8_t RecExtentSize = 27;
 inline constexpr uint8_t RecTextHeader = 31;
