@@ -7,10 +7,10 @@
 // house's milliseconds per KB, the worst of the corpus and of the hostile set, and their
 // ratio to the house; then every hostile drawing with its time, counted work, share of the
 // budget, status and output bytes. Run by scripts/bench.sh; not part of the tests.
-#include "filter_loader.h"
-#include "font_resolver.h"
-#include "make_source.h"
-#include "render_output.h"
+#include "host/make/make_source.h"
+#include "host/render/render_output.h"
+#include "host/session/filter_loader.h"
+#include "host/text/font_resolver.h"
 
 #include <algorithm>
 #include <chrono>

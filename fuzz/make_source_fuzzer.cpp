@@ -2,7 +2,7 @@
 // run-length; a source that parses must author a drawing the filter opens.
 #include "fuzz_host.h"
 
-#include "make_source.h"
+#include "host/make/make_source.h"
 
 #include <string>
 #include <string_view>

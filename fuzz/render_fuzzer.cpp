@@ -2,7 +2,7 @@
 // raster, SVG and PDF), through the same drawing code, budget and output as the tool.
 #include "fuzz_host.h"
 
-#include "render_output.h"
+#include "host/render/render_output.h"
 
 #include <array>
 

@@ -6,8 +6,8 @@ setuptools into a virtual environment that sees them:
     /usr/bin/python3 -m venv --system-site-packages ENV
     ENV/bin/pip install --no-build-isolation ./python
 
-The module compiles drawview's core (the item decoder, the renderer, the outputs) from
-tools/drawview, so that it renders as drawview does; the filter library is built from
+The module compiles the host engine (the session, the item decoder, the renderer, the
+outputs) from host/, so that it renders as drawview does; the filter library is built from
 the tree too and put inside the package, where the module loads it first.
 """
 
@@ -24,7 +24,7 @@ ParallelCompile("DRAWFILTER_BUILD_JOBS").install()
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.dirname(HERE)
-CORE = os.path.join(TREE, "tools", "drawview")
+CORE = os.path.join(TREE, "host")
 
 
 
@@ -44,9 +44,9 @@ def cmake_list(path, opening):
 
 FILTER_SOURCES = cmake_list("CMakeLists.txt", "set(DRAWFILTER_SOURCES") + [
     "platform/memory_posix.cpp"]
-# drawview's core, and the encoder its make grammar writes with.
-CORE_SOURCES = cmake_list("tools/drawview/CMakeLists.txt", "add_library(drawview_core STATIC") + [
-    "../encoder/drawing_encoder.cpp"]
+# The host engine, and the encoder its make grammar writes with.
+CORE_SOURCES = cmake_list("host/CMakeLists.txt", "add_library(drawhost STATIC") + [
+    "../tools/encoder/drawing_encoder.cpp"]
 CAIRO = ["cairo", "cairo-ft", "cairo-svg", "cairo-pdf", "cairo-png", "fontconfig"]
 
 
@@ -87,7 +87,7 @@ native = Pybind11Extension(
     "drawfilter._native",
     sorted([os.path.join("src", s) for s in ("module.cpp", "stepping_reader.cpp")]) +
     [os.path.relpath(os.path.join(CORE, s), HERE) for s in CORE_SOURCES],
-    include_dirs=[CORE, os.path.join(TREE, "include"), os.path.join(TREE, "tools", "encoder")],
+    include_dirs=[TREE, os.path.join(TREE, "include"), os.path.join(TREE, "tools", "encoder")],
     define_macros=[("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),
                    ("DRAWVIEW_INSTALL_FILTER", '"%s"' % INSTALLED_FILTER),
                    ("DRAWVIEW_VERSION", '"%s"' % version())],

@@ -1,11 +1,11 @@
 // module.cpp: the native half of the Python package: the filter, stepping reads, rendering.
 #include "stepping_reader.h"
 
-#include "filter_loader.h"
-#include "host_session.h"
-#include "item_decoder.h"
-#include "output_file.h"
-#include "render_output.h"
+#include "host/dump/item_decoder.h"
+#include "host/output/output_file.h"
+#include "host/render/render_output.h"
+#include "host/session/filter_loader.h"
+#include "host/session/host_session.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>

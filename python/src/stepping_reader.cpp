@@ -1,7 +1,7 @@
 // stepping_reader.cpp: the routines and the call-by-call reading, over drawview's file object.
 #include "stepping_reader.h"
 
-#include "user_keys.h"
+#include "host/session/user_keys.h"
 
 #include <cstring>
 

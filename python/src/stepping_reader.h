@@ -1,8 +1,8 @@
 // stepping_reader.h: one drawing held open in the filter, read one call at a time.
 #pragma once
 
-#include "filter_loader.h"
-#include "host_session.h"
+#include "host/session/filter_loader.h"
+#include "host/session/host_session.h"
 
 #include <cstdint>
 #include <memory>

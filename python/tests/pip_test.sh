@@ -9,8 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/tree"
-(cd "$source" && cp -r CMakeLists.txt include interface stream translate platform python "$work/tree/")
-mkdir -p "$work/tree/tools" && cp -r "$source/tools/drawview" "$source/tools/encoder" "$work/tree/tools/"
+(cd "$source" && cp -r CMakeLists.txt include interface stream translate platform host python "$work/tree/")
+mkdir -p "$work/tree/tools" && cp -r "$source/tools/encoder" "$work/tree/tools/"
 rm -rf "$work/tree/python/build" "$work/tree/python/"*.egg-info
 
 /usr/bin/python3 -m venv --system-site-packages "$work/env"

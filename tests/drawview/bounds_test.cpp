@@ -3,10 +3,10 @@
 // and the same bytes for the same drawing wherever it is rendered.
 #include "support.h"
 
-#include "filter_loader.h"
-#include "font_resolver.h"
-#include "make_source.h"
-#include "render_output.h"
+#include "host/make/make_source.h"
+#include "host/render/render_output.h"
+#include "host/session/filter_loader.h"
+#include "host/text/font_resolver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // cli_test.cpp: what drawview does with awkward inputs, outputs and command lines: the exit
 // status, the message, which files are written, and that no input is ever lost.
-#include "printable.h"
+#include "host/text/printable.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // crash or hang the host; it renders what it received.
 #include "support.h"
 
-#include "filter_loader.h"
-#include "host_session.h"
-#include "item_decoder.h"
-#include "make_source.h"
-#include "render_output.h"
-#include "renderer.h"
+#include "host/dump/item_decoder.h"
+#include "host/make/make_source.h"
+#include "host/render/render_output.h"
+#include "host/render/renderer.h"
+#include "host/session/filter_loader.h"
+#include "host/session/host_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // make_source_test.cpp: the drawing source against the same drawing built with drawenc directly.
-#include "make_source.h"
+#include "host/make/make_source.h"
 
 #include <drawing_encoder.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // page_budget_test.cpp: the batch's page memory lets pages in while they fit, in the order they
 // asked, and a page larger than the whole budget alone.
-#include "page_budget.h"
+#include "host/render/page_budget.h"
 
 #include <gtest/gtest.h>
 

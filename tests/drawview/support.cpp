@@ -1,7 +1,7 @@
 // support.cpp: process running, files and PNG pixels for drawview's tests.
 #include "support.h"
 
-#include "font_resolver.h"
+#include "host/text/font_resolver.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // loader_test.cpp: drawings through gdk-pixbuf's own API and the build tree's loader module.
 #include "drawing_encoder.h"
-#include "filter_loader.h"
-#include "render_output.h"
+#include "host/render/render_output.h"
+#include "host/session/filter_loader.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

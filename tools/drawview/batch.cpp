@@ -1,10 +1,10 @@
 // batch.cpp: the work queue, the worker threads, the progress bar and the summary.
 #include "batch.h"
 
-#include "host_session.h"
-#include "output_file.h"
-#include "page_budget.h"
-#include "printable.h"
+#include "host/output/output_file.h"
+#include "host/render/page_budget.h"
+#include "host/session/host_session.h"
+#include "host/text/printable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,47 +20,6 @@
 namespace drawview {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A name drawview could have written: an extension of one of its formats, in any case.
-bool HasOutputExtension(const std::string &name) { return FormatFromName(name).has_value(); }
-
-} // namespace
-
-std::vector<BatchFile> ExpandInputs(const std::vector<std::string> &inputs) {
-    std::vector<BatchFile> files;
-    for (const std::string &input : inputs) {
-        std::error_code ec;
-        if (!fs::is_directory(input, ec)) {
-            files.push_back({input, ""});
-            continue;
-        }
-        std::vector<BatchFile> inside;
-        fs::directory_iterator it(input, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::error_code fileEc;
-            std::string name = it->path().filename().string();
-            if (it->is_regular_file(fileEc) && !HasOutputExtension(name)) {
-                inside.push_back({it->path().string(), ""});
-            }
-        }
-        if (ec) {
-            files.push_back({input, "cannot read the directory: " + ec.message()});
-            continue;
-        }
-        std::sort(inside.begin(), inside.end(),
-                  [](const BatchFile &a, const BatchFile &b) { return a.path < b.path; });
-        files.insert(files.end(), inside.begin(), inside.end());
-    }
-    return files;
-}
-
-std::string OutputPath(const std::string &outDir, const std::string &input, Format format) {
-    fs::path name = fs::path(input).filename();
-    std::string stem = name.has_extension() ? name.stem().string() : name.string();
-    return (fs::path(outDir) / (stem + "." + FormatExtension(format))).string();
-}
 
 namespace {
 

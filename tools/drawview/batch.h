@@ -1,8 +1,9 @@
 // batch.h: many drawings rendered in parallel into one directory.
 #pragma once
 
-#include "filter_loader.h"
-#include "render_output.h"
+#include "host/batch/batch_inputs.h"
+#include "host/render/render_output.h"
+#include "host/session/filter_loader.h"
 
 #include <cstddef>
 #include <string>
@@ -17,21 +18,6 @@ struct BatchOptions {
     std::string outDir;
     bool progress = false; // draw a progress bar on stderr
 };
-
-// One file a batch's inputs stand for, or the reason an input could not be listed.
-struct BatchFile {
-    std::string path;
-    std::string error; // set: the directory could not be read
-};
-
-// The files the inputs stand for: a directory's regular files (sorted, not recursive) but
-// those with an extension drawview writes (.png, .svg, .pdf, in any case), so that a batch run
-// again in place takes the same inputs as the first time; any other input as it is.
-std::vector<BatchFile> ExpandInputs(const std::vector<std::string> &inputs);
-
-// The output path of an input: the directory, the input's name without its last extension,
-// and the format's extension.
-std::string OutputPath(const std::string &outDir, const std::string &input, Format format);
 
 struct BatchSummary {
     size_t files = 0;

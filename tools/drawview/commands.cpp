@@ -3,12 +3,12 @@
 
 #include "batch.h"
 #include "drawing_encoder.h"
-#include "filter_loader.h"
-#include "host_session.h"
-#include "item_decoder.h"
-#include "make_source.h"
-#include "output_file.h"
-#include "printable.h"
+#include "host/dump/item_decoder.h"
+#include "host/make/make_source.h"
+#include "host/output/output_file.h"
+#include "host/session/filter_loader.h"
+#include "host/session/host_session.h"
+#include "host/text/printable.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // commands.h: what each of drawview's subcommands does once its command line is parsed.
 #pragma once
 
-#include "render_output.h"
+#include "host/render/render_output.h"
 
 #include <string>
 #include <vector>

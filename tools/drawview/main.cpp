@@ -1,7 +1,7 @@
 // main.cpp: drawview's command line: dump, render (one drawing or a batch) and make.
 #include "commands.h"
-#include "font_resolver.h"
-#include "printable.h"
+#include "host/text/font_resolver.h"
+#include "host/text/printable.h"
 
 #include <CLI/CLI.hpp>
 

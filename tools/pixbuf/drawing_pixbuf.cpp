@@ -1,9 +1,9 @@
 // drawing_pixbuf.cpp: the page size a loader announces and draws at, drawview's render, pixels.
 #include "drawing_pixbuf.h"
 
-#include "filter_loader.h"
-#include "host_session.h"
-#include "render_output.h"
+#include "host/render/render_output.h"
+#include "host/session/filter_loader.h"
+#include "host/session/host_session.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 // dump_format.h: a decoded line written out as text, JSON, or raw payload bytes in either.
 #pragma once
 
-#include "item_decoder.h"
+#include "host/dump/item_decoder.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // filter_loader.cpp: dlopen of the filter, VwGetRtns and the checks on what it hands back.
-#include "filter_loader.h"
+#include "host/session/filter_loader.h"
 
-#include "printable.h"
+#include "host/text/printable.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

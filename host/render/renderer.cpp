@@ -1,10 +1,10 @@
 // renderer.cpp: what this host makes of every item: pens, fills, hatches, figures, transforms,
 // text.
-#include "renderer.h"
+#include "host/render/renderer.h"
 
-#include "charsets.h"
-#include "font_resolver.h"
-#include "payload.h"
+#include "host/dump/payload.h"
+#include "host/text/charsets.h"
+#include "host/text/font_resolver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // make_lexer.cpp: the words, fields and value forms of the drawing source that `drawview make`
 // reads.
-#include "make_lexer.h"
+#include "host/make/make_lexer.h"
 
-#include "charsets.h"
-#include "printable.h"
+#include "host/text/charsets.h"
+#include "host/text/printable.h"
 
 #include <charconv>
 #include <climits>

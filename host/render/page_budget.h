@@ -1,7 +1,7 @@
 // page_budget.h: the memory a batch's pages may take at once, shared out among its threads.
 #pragma once
 
-#include "render_output.h"
+#include "host/render/render_output.h"
 
 #include <condition_variable>
 #include <cstdint>

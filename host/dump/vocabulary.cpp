@@ -1,5 +1,5 @@
 // vocabulary.cpp: lookups in the item catalogue and the payload value lists.
-#include "vocabulary.h"
+#include "host/dump/vocabulary.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // make_grammar.cpp: the records of the drawing source, one a line, written through drawenc.
-#include "make_lexer.h"
-#include "make_source.h"
-#include "printable.h"
-#include "vocabulary.h"
+#include "host/dump/vocabulary.h"
+#include "host/make/make_lexer.h"
+#include "host/make/make_source.h"
+#include "host/text/printable.h"
 
 #include <drawing_encoder.h>
 

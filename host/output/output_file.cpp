@@ -1,8 +1,8 @@
 // output_file.cpp: writing an output whole or not at all, never over an input, and reporting
 // why it failed.
-#include "output_file.h"
+#include "host/output/output_file.h"
 
-#include "printable.h"
+#include "host/text/printable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // geometry.cpp: transform entries, ellipse angles and smooth-curve control points.
-#include "geometry.h"
+#include "host/render/geometry.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // dump_format.cpp: one writer for decoded lines; the text form and JSON differ only in
 // their punctuation.
-#include "dump_format.h"
+#include "host/dump/dump_format.h"
 
 #include <cstdio>
 

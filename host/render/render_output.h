@@ -1,9 +1,9 @@
 // render_output.h: one drawing to the bytes of an SVG, PNG or PDF file, or to an image.
 #pragma once
 
-#include "filter_loader.h"
-#include "host_session.h"
-#include "render_budget.h"
+#include "host/render/render_budget.h"
+#include "host/session/filter_loader.h"
+#include "host/session/host_session.h"
 
 #include <cairo.h>
 

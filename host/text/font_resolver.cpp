@@ -1,7 +1,7 @@
 // font_resolver.cpp: fontconfig matching of face names, with a cache of cairo font faces.
-#include "font_resolver.h"
+#include "host/text/font_resolver.h"
 
-#include "charsets.h"
+#include "host/text/charsets.h"
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>

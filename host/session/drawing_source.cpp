@@ -1,8 +1,8 @@
 // drawing_source.cpp: where the filter's reads go: bytes in memory, a file read in place, or
 // standard input.
-#include "drawing_source.h"
+#include "host/session/drawing_source.h"
 
-#include "printable.h"
+#include "host/text/printable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // render_output.cpp: the surfaces of the three formats, the page size and its cap, the writing.
-#include "render_output.h"
+#include "host/render/render_output.h"
 
-#include "host_session.h"
-#include "renderer.h"
+#include "host/render/renderer.h"
+#include "host/session/host_session.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>

@@ -1,8 +1,8 @@
 // host_session.h: one drawing read through the filter, item by item, into a sink.
 #pragma once
 
-#include "drawing_source.h"
-#include "filter_loader.h"
+#include "host/session/drawing_source.h"
+#include "host/session/filter_loader.h"
 
 #include <cstdint>
 #include <memory>

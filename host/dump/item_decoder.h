@@ -2,7 +2,7 @@
 // sink that prints them (written out by dump_format.h).
 #pragma once
 
-#include "host_session.h"
+#include "host/session/host_session.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,12 +1,12 @@
 // item_decoder.cpp: decoding of every item of the catalogue, and of the other routine calls,
 // into named fields.
-#include "item_decoder.h"
+#include "host/dump/item_decoder.h"
 
-#include "charsets.h"
-#include "dump_format.h"
-#include "font_resolver.h"
-#include "payload.h"
-#include "vocabulary.h"
+#include "host/dump/dump_format.h"
+#include "host/dump/payload.h"
+#include "host/dump/vocabulary.h"
+#include "host/text/charsets.h"
+#include "host/text/font_resolver.h"
 
 #include <algorithm>
 #include <cstddef>

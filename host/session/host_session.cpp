@@ -1,7 +1,7 @@
 // host_session.cpp: the host file object over a drawing source and the filter's call sequence.
-#include "host_session.h"
+#include "host/session/host_session.h"
 
-#include "user_keys.h"
+#include "host/session/user_keys.h"
 
 #include <cstring>
 #include <exception>

@@ -1,5 +1,5 @@
 // page_budget.cpp: the memory a batch's pages may take at once, shared out among its threads.
-#include "page_budget.h"
+#include "host/render/page_budget.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // charsets.cpp: the Windows-1252 table and UTF-8 helpers.
-#include "charsets.h"
+#include "host/text/charsets.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 // renderer.h: draws the items of a drawing onto a cairo surface (one code path for every format).
 #pragma once
 
-#include "geometry.h"
-#include "host_session.h"
-#include "render_budget.h"
+#include "host/render/geometry.h"
+#include "host/render/render_budget.h"
+#include "host/session/host_session.h"
 
 #include <cairo.h>
 

@@ -1,7 +1,7 @@
 // printable.cpp: names and tokens made safe to print on a terminal.
-#include "printable.h"
+#include "host/text/printable.h"
 
-#include "charsets.h"
+#include "host/text/charsets.h"
 
 namespace drawview {
 

@@ -1,0 +1,29 @@
+// batch_inputs.h: which files a batch's inputs stand for, and the output name each claims.
+#pragma once
+
+#include "host/render/render_output.h"
+
+#include <string>
+#include <vector>
+
+namespace drawview {
+
+// One file a batch's inputs stand for, or the reason an input could not be listed.
+struct BatchFile {
+    std::string path;
+    std::string error; // set: the directory could not be read
+};
+
+// A name drawview could have written: an extension of one of its formats, in any case.
+bool HasOutputExtension(const std::string &name);
+
+// The files the inputs stand for: a directory's regular files (sorted, not recursive) but
+// those with an extension drawview writes (.png, .svg, .pdf, in any case), so that a batch run
+// again in place takes the same inputs as the first time; any other input as it is.
+std::vector<BatchFile> ExpandInputs(const std::vector<std::string> &inputs);
+
+// The output path of an input: the directory, the input's name without its last extension,
+// and the format's extension.
+std::string OutputPath(const std::string &outDir, const std::string &input, Format format);
+
+} // namespace drawview
