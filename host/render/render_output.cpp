@@ -208,6 +208,8 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     ReadResult read = ReadDrawing(filter, source, renderer);
     result.work = renderer.Work();
     if (read.status != ReadStatus::Ok) {
+        result.status = read.status == ReadStatus::NotADrawing ? RenderStatus::NotADrawing
+                                                               : RenderStatus::Failed;
         result.error = read.error;
         return result;
     }

@@ -48,14 +48,20 @@ struct RenderOptions {
     PageMemory *memory = nullptr; // shared with the other pages drawn at once, if any
 };
 
-enum class RenderStatus { Drawn, DrawnInPart, Failed };
+// How a render ended. Callers decide on this, never on the message text: Drawn and
+// DrawnInPart wrote a page (DrawnInPart: the budget left figures out); Damaged wrote the
+// page of what the file holds before its damage; NotADrawing is the filter's refusal;
+// Failed is any other failure (no input, a refused page, cairo).
+enum class RenderStatus { Drawn, DrawnInPart, Damaged, NotADrawing, Failed };
 
 struct RenderResult {
     RenderStatus status = RenderStatus::Failed;
     std::string error;              // why it failed
     std::vector<std::string> notes; // said beside a success: drawn in part, scaled down
     RenderWork work;                // what the drawing cost, counted against its budget
-    bool Ok() const { return status != RenderStatus::Failed; }
+    bool Ok() const {
+        return status != RenderStatus::Failed && status != RenderStatus::NotADrawing;
+    }
 };
 
 // The format an output name's extension gives, if any.

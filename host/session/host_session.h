@@ -33,7 +33,9 @@ struct ReadOptions {
     int resumeAfter = 0; // save after this read call, read to the end, return, read again
 };
 
-enum class ReadStatus { Ok, NotADrawing, Failed };
+// How a read ended: Ok read the drawing; Damaged read what the file holds before its damage;
+// NotADrawing is the filter's refusal; Failed a host read that failed.
+enum class ReadStatus { Ok, Damaged, NotADrawing, Failed };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;

@@ -294,8 +294,7 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     }
     int outcome = kDrawn;
     if (!result.Ok()) {
-        // The filter's refusal is the one failure that says the file is no drawing at all.
-        outcome = result.error.rfind("not a drawing", 0) == 0 ? kNotADrawing : kRefused;
+        outcome = result.status == drawview::RenderStatus::NotADrawing ? kNotADrawing : kRefused;
         error = result.error;
     } else if (!written) {
         outcome = kNotWritten;
