@@ -216,7 +216,7 @@ class Drawing:
         try:
             self._reader = _native.Reader(data)
         except ValueError as e:
-            raise InputError(str(e)) from None
+            raise InputError("%s: %s" % (self.name, e)) from None
         status, why = self._reader.open()
         if status != _native.ReadStatus.OK:
             self._reader.close()

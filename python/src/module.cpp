@@ -4,6 +4,7 @@
 #include "host/render/render_output.h"
 #include "host/session/filter_loader.h"
 #include "host/session/host_session.h"
+#include "host/text/printable.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -102,13 +103,21 @@ std::unique_ptr<DrawingSource> CopyBuffer(const py::object &source) {
 }
 
 // A path (str) opens through drawview's own input route; bytes are read in place; any
-// other buffer is copied. Returns null and sets error when the input cannot be had.
+// other buffer is copied. Returns null and sets error when the input cannot be had: why,
+// without the input's name, which the package gives in its own form.
 std::unique_ptr<DrawingSource> MakeSource(const py::object &source, std::string &error) {
     std::unique_ptr<DrawingSource> made;
     if (py::isinstance<py::str>(source)) {
         std::string path = source.cast<std::string>();
-        py::gil_scoped_release release;
-        return drawview::OpenInput(path, error);
+        {
+            py::gil_scoped_release release;
+            made = drawview::OpenInput(path, error);
+        }
+        const std::string named = drawview::Printable(path) + ": ";
+        if (made == nullptr && error.compare(0, named.size(), named) == 0) {
+            error.erase(0, named.size());
+        }
+        return made;
     }
     if (py::isinstance<py::bytes>(source)) {
         made = std::make_unique<BytesSource>(source.cast<py::bytes>());
