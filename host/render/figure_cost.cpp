@@ -146,6 +146,14 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     return cost;
 }
 
+uint64_t TileWork(int pixels, int periods) {
+    const uint64_t area = static_cast<uint64_t>(pixels) * static_cast<uint64_t>(pixels);
+    if (periods <= 1) {
+        return area;
+    }
+    return area + kSegmentUnits * 4 * (2 * static_cast<uint64_t>(periods) + 1);
+}
+
 TextLayout::~TextLayout() {
     if (outline != nullptr) {
         cairo_path_destroy(outline);

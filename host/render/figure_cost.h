@@ -43,6 +43,10 @@ DeviceBox PaintBox(const Figure &figure, const PathMeasure &measure, const cairo
 FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const DeviceBox &box,
                      const cairo_matrix_t &device, const PageArea &page, uint64_t tilePixels);
 
+// The work of making a hatch tile: its pixels, and for a tile of more than one period its
+// lines, kSegmentUnits each (2n + 1 a direction, four directions at most).
+uint64_t TileWork(int pixels, int periods);
+
 // A text run laid out: its metrics at kOutlineEm (hinting is off, so metrics scale
 // linearly), the size it is drawn at, and for text too large for bitmaps its outlines.
 struct TextLayout {
