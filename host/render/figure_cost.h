@@ -20,7 +20,13 @@ struct PageArea {
 // The figure's path measured in device space (toDevice: its transform, then the page's).
 // An arc's closing chord lies inside the ellipse's box and counts a segment; any other close
 // is a line back to the subpath's start.
-PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice);
+// With a page, what lies off it (past the pen's reach) is counted as cairo spends it there.
+PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
+                        const PageArea *page = nullptr);
+
+// How far a painted figure may touch beyond its points, in surface units: a pixel, and its
+// pen (half the width, or ten times that at the miter joins of a dashed pen).
+double PaintMargin(const Figure &figure, const cairo_matrix_t &device);
 
 // What one figure or text run costs, in the units of the budget.
 struct FigureCost {

@@ -260,7 +260,8 @@ void Renderer::Draw(Figure &figure) {
     if (!figure.Fills() && !figure.pen.Strokes()) {
         return;
     }
-    const PathMeasure measure = MeasurePath(figure, device);
+    const PageArea area = Area();
+    const PathMeasure measure = MeasurePath(figure, device, &area);
     const DeviceBox box = PaintBox(figure, measure, device);
     if (!Placed(box, measure.points)) {
         return;
@@ -280,7 +281,7 @@ void Renderer::Draw(Figure &figure) {
             tilePixels = TileWork(tiling_.pixels, tiling_.periods);
         }
     }
-    const FigureCost cost = PaintCost(figure, measure, box, device, Area(), tilePixels);
+    const FigureCost cost = PaintCost(figure, measure, box, device, area, tilePixels);
     if (!Spend(cost.Units())) {
         return;
     }
