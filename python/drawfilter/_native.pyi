@@ -4,6 +4,11 @@ from typing import List, Optional, Tuple, Union
 
 _Source = Union[str, bytes, bytearray, memoryview]
 
+FORMATS: Tuple[str, ...]
+EXTENSIONS: Tuple[str, ...]
+MAX_PIXELS: int
+MIN_DPI: float
+MAX_DPI: float
 DRAWN: int
 DRAWN_IN_PART: int
 NOT_A_DRAWING: int
