@@ -22,6 +22,24 @@ bool HasOutputExtension(const std::string &name);
 // again in place takes the same inputs as the first time; any other input as it is.
 std::vector<BatchFile> ExpandInputs(const std::vector<std::string> &inputs);
 
+// Whether an input's first bytes start a drawing: two bytes read, none further. A file that
+// cannot be opened or read is none.
+bool StartsAsDrawing(const std::string &path);
+
+// One input of a batch as the giving out of output names sees it.
+struct OutputClaim {
+    std::string input;
+    std::string output;
+    bool drawing = false; // it starts as a drawing does (StartsAsDrawing, or a remote read)
+};
+
+// Gives out the output names, in the inputs' order: first to the drawings named without an
+// extension drawview writes, then to those named with one (so that an earlier run's output
+// named among the inputs never takes the name from its own drawing). Only drawings claim a
+// name: anything else fails on its own when it is read, and must not block a drawing. For
+// each claim: empty when it may write its output, else why not.
+std::vector<std::string> ClaimOutputNames(const std::vector<OutputClaim> &claims);
+
 // The output path of an input: the directory, the input's name without its last extension,
 // and the format's extension.
 std::string OutputPath(const std::string &outDir, const std::string &input, Format format);

@@ -217,6 +217,26 @@ TEST(Cli, ABatchRunAgainInPlaceDoesWhatItDidTheFirstTime) {
     fixture.ExpectInputsKept("in place");
 }
 
+TEST(Cli, OnlyDrawingsClaimOutputNames) {
+    Fixture fixture;
+    // a.bak sorts before a.sgf and would be named a.png too, but it is no drawing.
+    WriteFile(fixture.dir.File("in/a.bak"), "an editor's backup, not a drawing");
+    Result result = Shell(Drawview() + " render in -o out", fixture.dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("2 of 3 drawings converted to out, 1 failed"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("in/a.bak: not a drawing"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("already that of"), std::string::npos) << result.err;
+    EXPECT_EQ(LoadPng(fixture.dir.File("out/a.png")).width, 96);
+    // Between two drawings of one stem, the first in order still keeps the name.
+    fs::copy_file(fixture.dir.File("in/a.sgf"), fixture.dir.File("in/a.bak"),
+                  fs::copy_options::overwrite_existing);
+    Result both = Shell(Drawview() + " render in -o out", fixture.dir);
+    EXPECT_NE(both.err.find("in/a.sgf: its output out/a.png is already that of in/a.bak"),
+              std::string::npos)
+        << both.err;
+}
+
 TEST(Cli, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
     Fixture fixture;
     // Writes past 4 KiB (8 blocks of 512 bytes) fail with "File too large" as they would on
