@@ -237,6 +237,26 @@ TEST(Cli, OnlyDrawingsClaimOutputNames) {
         << both.err;
 }
 
+TEST(Cli, OutputNamesAsLongAsTheFilesystemTakes) {
+    Fixture fixture;
+    fs::create_directory(fixture.dir.File("long"));
+    // 255 bytes is the longest name most filesystems take; 244 was already too long once the
+    // temporary name added its 12 bytes to it.
+    for (size_t length : {244, 255}) {
+        std::string name = "long/" + std::string(length - 4, 'x') + ".png";
+        Result run = Shell(Drawview() + " render s.sgf -o " + name, fixture.dir);
+        EXPECT_EQ(run.status, 0) << length << ": " << run.err;
+        EXPECT_EQ(LoadPng(fixture.dir.File(name)).width, 96) << length;
+    }
+    size_t files = 0;
+    for (const auto &entry : fs::directory_iterator(fixture.dir.File("long"))) {
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+}
+
 TEST(Cli, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
     Fixture fixture;
     // Writes past 4 KiB (8 blocks of 512 bytes) fail with "File too large" as they would on
