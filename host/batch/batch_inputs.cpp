@@ -52,13 +52,22 @@ bool StartsAsDrawing(const std::string &path) {
     return n >= 0 && CheckLeadingBytes(first, static_cast<size_t>(n), error) == ReadStatus::Ok;
 }
 
-std::vector<std::string> ClaimOutputNames(const std::vector<OutputClaim> &claims) {
+std::vector<std::string> ClaimOutputNames(const std::vector<OutputClaim> &claims,
+                                          const std::function<bool(size_t)> &startsAsDrawing) {
+    std::map<std::string, size_t> wanted;
+    for (const OutputClaim &claim : claims) {
+        wanted[claim.output] += claim.refused ? 0 : 1;
+    }
     std::vector<std::string> refusals(claims.size());
     std::map<std::string, size_t> owner;
     for (bool outputNamed : {false, true}) {
         for (size_t i = 0; i < claims.size(); ++i) {
             const OutputClaim &claim = claims[i];
-            if (!claim.drawing || HasOutputExtension(claim.input) != outputNamed) {
+            if (claim.refused || HasOutputExtension(claim.input) != outputNamed) {
+                continue;
+            }
+            // A name no other input wants is this one's, drawing or not: no read needed.
+            if (wanted[claim.output] > 1 && !startsAsDrawing(i)) {
                 continue;
             }
             auto [it, fresh] = owner.emplace(claim.output, i);

@@ -78,9 +78,11 @@ def starts_as_drawing(url: str) -> bool:
 
 def claim_outputs(files: List[str], out_dir: str, fmt: str) -> List[Optional[str]]:
     """For each input, None when it may write its output, else why not: only drawings
-    claim output names, by drawview's batch rule."""
-    claims = [(url, output_path(out_dir, url, fmt), starts_as_drawing(url)) for url in files]
-    return [why or None for why in _native.claim_output_names(claims)]
+    claim output names, by drawview's batch rule (a two-byte read of each input whose
+    output name another input wants too)."""
+    claims = [(url, output_path(out_dir, url, fmt)) for url in files]
+    refusals = _native.claim_output_names(claims, lambda i: starts_as_drawing(files[i]))
+    return [why or None for why in refusals]
 
 
 def output_path(out_dir: str, url: str, fmt: str) -> str:

@@ -7,6 +7,7 @@
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
 
+#include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace py = pybind11;
@@ -497,16 +497,18 @@ PYBIND11_MODULE(_native, m) {
         py::arg("path"), "Whether a local file's first two bytes start a drawing.");
     m.def(
         "claim_output_names",
-        [](const std::vector<std::tuple<std::string, std::string, bool>> &claims) {
+        [](const std::vector<std::pair<std::string, std::string>> &claims,
+           const std::function<bool(size_t)> &startsAsDrawing) {
             std::vector<drawview::OutputClaim> made;
-            for (const auto &[input, output, drawing] : claims) {
-                made.push_back({input, output, drawing});
+            for (const auto &[input, output] : claims) {
+                made.push_back({input, output, false});
             }
-            return drawview::ClaimOutputNames(made);
+            return drawview::ClaimOutputNames(made, startsAsDrawing);
         },
-        py::arg("claims"),
-        "Gives out output names to (input, output, starts as a drawing) in order: for each, "
-        "'' when it may write its output, else why not.");
+        py::arg("claims"), py::arg("starts_as_drawing"),
+        "Gives out output names to (input, output) pairs in order; starts_as_drawing(i) is "
+        "asked only of inputs whose name another wants. For each, '' when it may write its "
+        "output, else why not.");
 
     m.def("render", &Render, py::arg("source"), py::arg("format"), py::arg("width"), py::arg("dpi"),
           py::arg("path"), py::arg("write_partial"),

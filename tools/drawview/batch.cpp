@@ -102,10 +102,10 @@ std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOption
     }
     std::vector<OutputClaim> claims;
     for (const Job &job : jobs) {
-        claims.push_back(
-            {job.input, job.output, job.refusal.empty() && StartsAsDrawing(job.input)});
+        claims.push_back({job.input, job.output, !job.refusal.empty()});
     }
-    std::vector<std::string> refusals = ClaimOutputNames(claims);
+    std::vector<std::string> refusals =
+        ClaimOutputNames(claims, [&](size_t i) { return StartsAsDrawing(jobs[i].input); });
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].refusal.empty()) {
             jobs[i].refusal = refusals[i];
