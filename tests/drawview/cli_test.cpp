@@ -109,6 +109,8 @@ const Case kCases[] = {
      "standard input: not a drawing: it does not start with a drawing's leading bytes (01 FF)", "",
      ""},
     {"a directory to render", "render d -o x.png", 2,
+     "a directory's drawings need an output directory, not the file x.png", "", "x.png"},
+    {"several drawings to render", "render s.sgf c.sgf -o x.png", 2,
      "several inputs need an output directory, not the file x.png", "", "x.png"},
     // The input is never the output, by any name.
     {"render over the input", "render s.sgf -o s.sgf --format png", 1,
