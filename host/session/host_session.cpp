@@ -1,4 +1,5 @@
-// host_session.cpp: the host file object over a drawing source and the filter's call sequence.
+// host_session.cpp: the host file object over a drawing source, and the session that steps the
+// filter through its calls.
 #include "host/session/host_session.h"
 
 #include "host/session/user_keys.h"
@@ -55,7 +56,7 @@ int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
 struct HostSession::State {
     const Filter &filter;
     ItemSink &sink;
-    SourceFile file;
+    SourceFile file{};
     uint32_t key = 0;
     VwInstance *instance = nullptr;
     VwInputStream *stream = nullptr;

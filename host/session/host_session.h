@@ -1,4 +1,4 @@
-// host_session.h: one drawing read through the filter, item by item, into a sink.
+// host_session.h: one drawing read through the filter into a sink, whole or a call at a time.
 #pragma once
 
 #include "host/session/drawing_source.h"
