@@ -288,6 +288,7 @@ class Reader {
 
     bool Ended() { return Live().Ended(); }
     int Calls() { return Live().Calls(); }
+    long long CallLimit() { return Live().CallLimit(); }
     uint64_t Size() {
         Live();
         return source_->Size();
@@ -458,6 +459,7 @@ PYBIND11_MODULE(_native, m) {
         .def("read_call", &Reader::ReadCall, py::arg("stop_every"))
         .def_property_readonly("ended", &Reader::Ended)
         .def_property_readonly("calls", &Reader::Calls)
+        .def_property_readonly("call_limit", &Reader::CallLimit)
         .def_property_readonly("size", &Reader::Size)
         .def("tell", &Reader::Tell)
         .def("save", &Reader::Save)
