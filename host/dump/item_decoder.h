@@ -68,6 +68,8 @@ class DumpSink : public ItemSink {
     void ReadCall(int number) override;
     void Saved(int afterCall, uint32_t position) override;
     void Restored(uint32_t position) override;
+    // The closing line of a damaged drawing, after everything the filter delivered.
+    void Damaged(const std::string &reason);
 
   private:
     void Emit(const DecodedLine &line);

@@ -1,7 +1,9 @@
 // host_session.cpp: the host file object over a drawing source and the filter's call sequence.
 #include "host/session/host_session.h"
 
+#include "host/session/damage.h"
 #include "host/session/user_keys.h"
+#include "record_types.h"
 
 #include <cstring>
 #include <exception>
@@ -13,6 +15,10 @@ namespace {
 
 int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
     auto *self = reinterpret_cast<SourceFile *>(file);
+    if (self->watch != nullptr) {
+        self->watch->Reading(self->position);
+        count = self->watch->Limit(self->position, count);
+    }
     int64_t n = self->source->ReadAt(self->position, dest, count);
     if (n < 0) {
         self->failed = true;
@@ -32,6 +38,9 @@ int32_t VW_CDECL FileSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
         return 1;
     }
     self->position = static_cast<uint32_t>(target);
+    if (self->watch != nullptr) {
+        self->watch->Seeked(self->position);
+    }
     return 0;
 }
 
@@ -46,6 +55,10 @@ struct Session {
     int stopEvery;
     int objectsThisCall = 0;
     bool drawingEnded = false;
+    const EndWatch *watch = nullptr;
+    bool dropFiller = false;
+    int fillerItems = 0;
+    ItemSizeCheck sizes;
     // The sink failed (out of memory, say). No exception may unwind through the filter's
     // frames, so the routines catch it, stop the read and leave the sink alone after it.
     std::string failure;
@@ -113,9 +126,20 @@ void VW_CDECL OnDrawingHeader(const void *header, uint32_t user1, uint32_t) {
     Guarded(*s, [&] { s->sink->DrawingHeader(copy); });
 }
 
+// Notes an item for the verdict; false when it is filler that the sink is not to see.
+bool Deliver(Session &s, uint16_t code, uint16_t size) {
+    s.sizes.Note(code, size);
+    if (s.watch != nullptr && s.watch->past) {
+        ++s.fillerItems;
+        return !s.dropFiller;
+    }
+    return true;
+}
+
 void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                           uint32_t) {
-    if (Session *s = Find(user1)) {
+    Session *s = Find(user1);
+    if (s != nullptr && Deliver(*s, code, payload == nullptr ? 0 : size)) {
         Guarded(*s, [&] {
             s->sink->Item(true, code, payload == nullptr ? 0 : size,
                           static_cast<const uint8_t *>(payload));
@@ -125,11 +149,24 @@ void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uin
 
 void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                          uint32_t) {
-    if (Session *s = Find(user1)) {
+    Session *s = Find(user1);
+    if (s != nullptr && Deliver(*s, code, payload == nullptr ? 0 : size)) {
         Guarded(*s, [&] {
             s->sink->Item(false, code, payload == nullptr ? 0 : size,
                           static_cast<const uint8_t *>(payload));
         });
+    }
+}
+
+// A drawing read to its end is whole unless its framing, the reads past its end or its
+// items say otherwise; a damaged one keeps what was read, as the sink saw it.
+void JudgeDamage(ReadResult &result, const FramingWalk &walk, const EndWatch &watch,
+                 const Session &session) {
+    result.fillerItems = session.fillerItems;
+    std::string damage = DamageVerdict(walk, watch, session.sizes);
+    if (!damage.empty()) {
+        result.status = ReadStatus::Damaged;
+        result.error = std::move(damage);
     }
 }
 
@@ -143,6 +180,7 @@ SourceFile MakeSourceFile(DrawingSource &source) {
     file.source = &source;
     file.position = 0;
     file.failed = false;
+    file.watch = nullptr;
     return file;
 }
 
@@ -155,13 +193,23 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
         result.error = "empty file";
         return result;
     }
-    Session session{&sink, options.stopEvery, 0, false, {}};
+    // The framing is walked before the filter reads, so that the file object knows where
+    // the whole records end while the filter reads them.
+    const FramingWalk walk = WalkFraming(source);
+    EndWatch watch;
+    watch.fence = walk.WholeRecordsEnd();
+    Session session{};
+    session.sink = &sink;
+    session.stopEvery = options.stopEvery;
+    session.watch = &watch;
+    session.dropFiller = options.dropFiller;
     Registration registration(&session);
     // Allocated before the instance, so that nothing can throw while the filter holds one.
     std::vector<uint8_t> openInfo(64, 0);
     std::vector<uint8_t> saved(t.saveDataSize, 0);
 
     SourceFile file = MakeSourceFile(source);
+    file.watch = &watch;
 
     VwInstance *instance = t.allocProc();
     if (instance == nullptr) {
@@ -196,6 +244,7 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
                 : "the filter refused the file (open answered " + std::to_string(opened) + ")";
     } else {
         t.streamSection(stream, instance);
+        watch.Arm(drawenc::kFirstRecordOffset);
         // A drawing ends with the break of kind 2; a file that never gets there is given
         // up after more calls than it has bytes, since every call reads at least a record.
         const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
@@ -244,6 +293,8 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
     } else if (!session.failure.empty()) {
         result.status = ReadStatus::Failed;
         result.error = session.failure;
+    } else if (result.status == ReadStatus::Ok) {
+        JudgeDamage(result, walk, watch, session);
     }
     return result;
 }

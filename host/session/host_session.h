@@ -31,6 +31,9 @@ class ItemSink {
 struct ReadOptions {
     int stopEvery = 0;   // answer stop to every Nth object-done break of a call (0: never)
     int resumeAfter = 0; // save after this read call, read to the end, return, read again
+    // Keep from the sink the items the filter delivers past the records that lie wholly
+    // inside the file (damage.h): a renderer draws what came before. A dump shows them all.
+    bool dropFiller = false;
 };
 
 // How a read ended: Ok read the drawing; Damaged read what the file holds before its damage;
@@ -42,7 +45,10 @@ struct ReadResult {
     std::string error;
     int calls = 0;          // VwStreamRead calls made
     bool reachedEnd = true; // false when the host gave up on a drawing that never ended
+    int fillerItems = 0;    // items delivered past the records wholly inside the file
 };
+
+struct EndWatch;
 
 // The file object the filter reads through: its row first (the filter is handed the row's
 // address), the source behind it, the position of the next read.
@@ -50,7 +56,8 @@ struct SourceFile {
     VwHostFile row;
     DrawingSource *source;
     uint32_t position;
-    bool failed; // a read failed: the drawing cannot be trusted past it
+    bool failed;     // a read failed: the drawing cannot be trusted past it
+    EndWatch *watch; // if any, sees every read and seek (damage.h)
 };
 
 // A file object at the start of the source, for hosts that drive the filter themselves.

@@ -6,6 +6,7 @@ _Source = Union[str, bytes, bytearray, memoryview]
 
 DRAWN: int
 DRAWN_IN_PART: int
+DAMAGED: int
 NOT_A_DRAWING: int
 REFUSED: int
 NO_INPUT: int

@@ -68,7 +68,7 @@ class Progress {
     bool enabled_;
 };
 
-enum class Outcome { Written, InPart, Failed };
+enum class Outcome { Written, InPart, Damaged, Failed };
 
 // What one file of the batch is to become, decided before any is drawn.
 struct Job {
@@ -146,7 +146,9 @@ Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &rende
         progress.Say(error);
         return Outcome::Failed;
     }
-    return result.status == RenderStatus::Drawn ? Outcome::Written : Outcome::InPart;
+    return result.status == RenderStatus::Drawn     ? Outcome::Written
+           : result.status == RenderStatus::Damaged ? Outcome::Damaged
+                                                    : Outcome::InPart;
 }
 
 } // namespace
@@ -178,7 +180,7 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
         render.memory = &budget;
     }
     Progress progress(jobs.size(), options.progress);
-    std::atomic<size_t> next{0}, written{0}, inPart{0}, failed{0};
+    std::atomic<size_t> next{0}, written{0}, inPart{0}, damaged{0}, failed{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             Outcome outcome = Outcome::Failed;
@@ -189,7 +191,10 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
             } catch (const std::exception &e) {
                 progress.Say(Printable(jobs[i].input) + ": " + e.what());
             }
-            (outcome == Outcome::Failed ? failed : outcome == Outcome::InPart ? inPart : written)++;
+            (outcome == Outcome::Failed    ? failed
+             : outcome == Outcome::InPart  ? inPart
+             : outcome == Outcome::Damaged ? damaged
+                                           : written)++;
             progress.Step(jobs[i].input);
         }
     };
@@ -210,12 +215,16 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
     }
     progress.End();
     summary.inPart = inPart;
-    summary.written = written + inPart;
+    summary.damaged = damaged;
+    summary.written = written + inPart + damaged;
     summary.failed = failed;
     std::fprintf(stderr, "drawview: %zu of %zu drawings converted to %s", summary.written,
                  summary.files, outName.c_str());
     if (summary.inPart > 0) {
         std::fprintf(stderr, ", %zu of them drawn in part", summary.inPart);
+    }
+    if (summary.damaged > 0) {
+        std::fprintf(stderr, ", %zu of them damaged", summary.damaged);
     }
     if (summary.failed > 0) {
         std::fprintf(stderr, ", %zu failed", summary.failed);
