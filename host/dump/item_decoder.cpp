@@ -33,6 +33,15 @@ Value Value::Text(std::string t) {
     v.text = std::move(t);
     return v;
 }
+Value Value::Fixed(double n, int digits) {
+    Value v;
+    v.kind = Kind::Decimal;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, n);
+    v.text = buffer;
+    return v;
+}
+
 Value Value::Pt(int px, int py) {
     Value v;
     v.kind = Kind::Point;

@@ -136,6 +136,8 @@ py::object ToPython(const drawview::Value &v) {
     switch (v.kind) {
     case Kind::Int:
         return py::int_(v.number);
+    case Kind::Decimal:
+        return py::float_(std::stod(v.text)); // as a JSON reader takes the written digits
     case Kind::Word:
     case Kind::Text: {
         PyObject *s =

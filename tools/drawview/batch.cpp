@@ -1,6 +1,8 @@
 // batch.cpp: the work queue, the worker threads, the progress bar and the summary.
 #include "batch.h"
 
+#include "progress.h"
+
 #include "host/output/output_file.h"
 #include "host/render/page_budget.h"
 #include "host/session/host_session.h"
@@ -22,51 +24,6 @@ namespace drawview {
 namespace fs = std::filesystem;
 
 namespace {
-
-class Progress {
-  public:
-    Progress(size_t total, bool enabled) : total_(total), enabled_(enabled) {}
-
-    void Step(const std::string &name) {
-        std::lock_guard<std::mutex> guard(lock_);
-        ++done_;
-        Draw(Printable(name));
-    }
-    void Say(const std::string &message) {
-        std::lock_guard<std::mutex> guard(lock_);
-        Clear();
-        std::fprintf(stderr, "drawview: %s\n", message.c_str());
-        Draw("");
-    }
-    void End() {
-        std::lock_guard<std::mutex> guard(lock_);
-        Clear();
-    }
-
-  private:
-    void Clear() {
-        if (enabled_) {
-            std::fprintf(stderr, "\r\033[K");
-        }
-    }
-    void Draw(const std::string &name) {
-        if (!enabled_) {
-            return;
-        }
-        constexpr size_t width = 30;
-        size_t filled = total_ == 0 ? width : done_ * width / total_;
-        std::string bar(filled, '#');
-        bar.append(width - filled, '.');
-        std::string shown = name.size() > 40 ? "..." + name.substr(name.size() - 37) : name;
-        std::fprintf(stderr, "\r\033[K[%s] %zu/%zu %s", bar.c_str(), done_, total_, shown.c_str());
-        std::fflush(stderr);
-    }
-
-    std::mutex lock_;
-    size_t total_;
-    size_t done_ = 0;
-    bool enabled_;
-};
 
 enum class Outcome { Written, InPart, Damaged, Failed };
 
