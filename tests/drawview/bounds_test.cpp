@@ -384,7 +384,8 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
 
 TEST_F(Bounds, TheSlowFuzzFindingCostsASmallShareOfItsBudget) {
     // Four groups and three arcs under extreme transforms, far off the page and past the
-    // device range (the wide dashed rounded rectangle before them is drawn).
+    // device range (the wide dashed rounded rectangle before them is drawn). The finding
+    // ends inside a record's framing, so it is drawn as far as that and counted damaged.
     std::string text =
         ReadFile(std::string(DRAWVIEW_FUZZ_DIR) + "/regressions/render/slow-transformed-arcs");
     ASSERT_FALSE(text.empty());
@@ -392,7 +393,7 @@ TEST_F(Bounds, TheSlowFuzzFindingCostsASmallShareOfItsBudget) {
     for (Format format : {Format::Png, Format::Svg, Format::Pdf}) {
         std::vector<uint8_t> out;
         RenderResult r = Render(bytes, format, out, format == Format::Pdf ? 0 : 128);
-        EXPECT_EQ(r.status, RenderStatus::Drawn) << Name(format);
+        EXPECT_EQ(r.status, RenderStatus::Damaged) << Name(format);
         EXPECT_LT(static_cast<double>(r.work.units), 0.02 * r.work.budget) << Name(format);
         EXPECT_EQ(r.work.figuresPastRange + r.work.figuresOffPage, 3u) << Name(format);
     }
