@@ -363,8 +363,13 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
     Image image = LoadPng(dir.File("w.png"));
     EXPECT_EQ(image.width, 2048);
     EXPECT_EQ(image.height, 2048);
-    // SVG keeps 96 dpi (13,107 pixels, under the side cap); PDF its physical size.
+    // The SVG page follows the same bound, with the same note (at 96 dpi it would have been
+    // 13,107 pixels a side, and budgeted so); PDF keeps its physical size.
     run = Drawview({"render", wide, "-o", dir.File("w.svg")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("scaled down to 2048 x 2048 pixels"), std::string::npos) << run.err;
+    EXPECT_NE(ReadFile(dir.File("w.svg")).find("width=\"2048px\""), std::string::npos);
+    run = Drawview({"render", wide, "-o", dir.File("w.svg"), "--dpi", "96"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(ReadFile(dir.File("w.svg")).find("width=\"13107px\""), std::string::npos);
     // The SVG page has the same side cap as the raster: at 20,000 dpi the page would be
