@@ -123,7 +123,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         cost.segments += measure.segments;
         cost.paintPixels +=
             Saturated(area) * (figure.fill.Hatched() ? kPatternFillUnits : uint64_t{1});
-        cost.edges += Saturated(rows);
+        cost.edges += Saturated(rows * kEdgeRowUnits);
         cost.patternPixels = figure.fill.Hatched() ? tilePixels : 0;
     }
     if (!pen.Strokes()) {
@@ -140,7 +140,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     cost.segments += Saturated(strokeSegments);
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and the band its pen sweeps along the figure.
-    cost.edges += Saturated(2 * rows) +
+    cost.edges += Saturated(2 * rows * kEdgeRowUnits) +
                   Saturated(std::min(measure.lengthOnPage * 2 * halfPen,
                                      static_cast<double>(measure.segmentsOnPage) * area));
     if (!pen.Solid()) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace drawtest;
@@ -16,17 +17,19 @@ using namespace drawview;
 namespace {
 
 TEST(Ordinary, GeneratedDrawingsAreDrawnWholeInEveryFormat) {
-    // A fixed sample; DRAWVIEW_CAMPAIGN=N runs N of them (the campaign of the closing note)
-    // and DRAWVIEW_CAMPAIGN_OBJECTS the most objects a drawing may have.
+    // A fixed sample; DRAWVIEW_CAMPAIGN=N runs N of them (a campaign), from the seed
+    // DRAWVIEW_CAMPAIGN_FIRST, with at most DRAWVIEW_CAMPAIGN_OBJECTS objects a drawing.
     const char *campaign = std::getenv("DRAWVIEW_CAMPAIGN");
     const char *most = std::getenv("DRAWVIEW_CAMPAIGN_OBJECTS");
+    const char *from = std::getenv("DRAWVIEW_CAMPAIGN_FIRST");
     const int count = campaign != nullptr ? std::atoi(campaign) : 12;
-    const int objects = most != nullptr ? std::atoi(most) : 300;
+    const int objects = most != nullptr ? std::max(1, std::atoi(most)) : 300;
+    const int first = from != nullptr ? std::atoi(from) : 1;
     Filter filter;
     std::string error;
     ASSERT_TRUE(LoadFilter(DRAWVIEW_FILTER, filter, error)) << error;
     size_t smallest = SIZE_MAX, largest = 0;
-    for (int seed = 1; seed <= count; ++seed) {
+    for (int seed = first; seed < first + count; ++seed) {
         // From 20 objects up, spread over the range by the seed.
         const int n = 20 + static_cast<int>((static_cast<uint64_t>(seed) * 7919) %
                                             static_cast<uint64_t>(objects));
