@@ -140,10 +140,13 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     }
     cost.segments += Saturated(strokeSegments);
     cost.paintPixels += Saturated(area);
-    // The outline's two edges, and the band its pen sweeps along the figure.
-    cost.edges += Saturated(2 * rows * rowUnits) +
-                  Saturated(std::min(measure.lengthOnPage * 2 * halfPen,
-                                     static_cast<double>(measure.segmentsOnPage) * area));
+    // The outline's two edges, and on a raster the band its pen sweeps along the figure (a
+    // vector page takes the stroke's outline for its extents and never scan converts it).
+    cost.edges += Saturated(2 * rows * rowUnits);
+    if (page.raster) {
+        cost.edges += Saturated(std::min(measure.lengthOnPage * 2 * halfPen,
+                                         static_cast<double>(measure.segmentsOnPage) * area));
+    }
     if (!pen.Solid()) {
         double period = 0;
         for (int i = 0; i < pen.dashCount; ++i) {
