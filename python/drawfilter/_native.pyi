@@ -11,6 +11,11 @@ class ReadStatus(enum.Enum):
     NOT_A_DRAWING: int
     FAILED: int
 
+FORMATS: Tuple[str, ...]
+EXTENSIONS: Tuple[str, ...]
+MAX_PIXELS: int
+MIN_DPI: float
+MAX_DPI: float
 DRAWN: int
 DRAWN_IN_PART: int
 NOT_A_DRAWING: int

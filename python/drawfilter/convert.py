@@ -17,7 +17,7 @@ import sys
 import time
 from typing import Dict, List, Optional
 
-from ._api import FORMATS, MAX_PIXELS, render_outcome
+from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, render_outcome
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -284,8 +284,8 @@ def main(argv=None) -> int:
     args = parser.parse_args(argv)
     if args.width is not None and not 1 <= args.width <= MAX_PIXELS:
         parser.error("--width must be 1 to %d" % MAX_PIXELS)
-    if args.dpi is not None and not 1.0 <= args.dpi <= 20000.0:
-        parser.error("--dpi must be 1 to 20000")
+    if args.dpi is not None and not MIN_DPI <= args.dpi <= MAX_DPI:
+        parser.error("--dpi must be %g to %g" % (MIN_DPI, MAX_DPI))
     if args.workers is not None and (args.workers < 1 or args.scheduler):
         parser.error("--workers takes a positive count, for the local cluster only")
     if "-" in args.inputs or args.output == "-":

@@ -366,9 +366,8 @@ enum Outcome {
 
 drawview::RenderOptions Options(const std::string &format, int width, double dpi) {
     drawview::RenderOptions options;
-    options.format = format == "svg"   ? drawview::Format::Svg
-                     : format == "pdf" ? drawview::Format::Pdf
-                                       : drawview::Format::Png;
+    // _api.py has checked the name against FORMATS, which is the same table's.
+    options.format = drawview::FormatNamed(format).value_or(drawview::Format::Png);
     options.width = width;
     options.dpi = dpi;
     return options;
@@ -485,6 +484,17 @@ PYBIND11_MODULE(_native, m) {
     m.def("render", &Render, py::arg("source"), py::arg("format"), py::arg("width"), py::arg("dpi"),
           py::arg("path"), py::arg("write_partial"),
           "Renders a drawing: (outcome, bytes, notes, error, bytes in, bytes out).");
+    // The formats' names and extensions in drawview's order, and the bounds its options check.
+    py::tuple names(std::size(drawview::kFormats)), extensions(std::size(drawview::kFormats));
+    for (size_t i = 0; i < std::size(drawview::kFormats); ++i) {
+        names[i] = drawview::kFormats[i].name;
+        extensions[i] = drawview::kFormats[i].extension;
+    }
+    m.attr("FORMATS") = names;
+    m.attr("EXTENSIONS") = extensions;
+    m.attr("MAX_PIXELS") = drawview::kMaxPixels;
+    m.attr("MIN_DPI") = drawview::kMinDpi;
+    m.attr("MAX_DPI") = drawview::kMaxDpi;
     m.attr("DRAWN") = static_cast<int>(kDrawn);
     m.attr("DRAWN_IN_PART") = static_cast<int>(kDrawnInPart);
     m.attr("NOT_A_DRAWING") = static_cast<int>(kNotADrawing);
