@@ -349,7 +349,8 @@ void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
     box.insert("fo:padding-right", 0.0, RVNG_INCH);
     box.insert("draw:auto-grow-width", true);
     box.insert("draw:auto-grow-height", true);
-    const double degrees = -run.angle * 180 / M_PI;
+    // The generator turns by degrees clockwise on the page, as cairo does.
+    const double degrees = run.angle * 180 / M_PI;
     if (std::fabs(degrees) > 1e-9) {
         box.insert("librevenge:rotate", degrees, RVNG_GENERIC);
         box.insert("librevenge:rotate-cx", corner.x, RVNG_INCH);
