@@ -243,13 +243,12 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     }
     if (work.exhausted) {
         result.status = RenderStatus::DrawnInPart;
-        result.notes.push_back(
-            "drawn in part: " +
-            (work.hatchesFull
-                 ? "more than " + std::to_string(kMaxHatchPatterns) + " distinct hatches"
-                 : "its work passed the budget of " + Thousands(work.budget) +
-                       " units for its size and page") +
-            "; " + std::to_string(work.figuresDrawn) + " figures were drawn");
+        result.notes.push_back("drawn in part: its work passed the budget of " +
+                               Thousands(work.budget) + " units for its size and page; " +
+                               Thousands(work.figuresLeftOut) +
+                               (work.figuresLeftOut == 1 ? " figure" : " figures") + " left out" +
+                               (work.stopped ? " and the rest not drawn" : "") + ", " +
+                               Thousands(work.figuresDrawn) + " drawn");
     }
     return result;
 }

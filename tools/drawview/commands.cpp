@@ -176,7 +176,9 @@ int RenderCommand(const RenderRequest &request) {
         return kExitUsage;
     }
     if (!intoDirectory && outputFormat) {
-        Report("several inputs need an output directory, not the file " + Printable(output));
+        Report(std::string(inputs.size() == 1 ? "a directory's drawings need"
+                                              : "several inputs need") +
+               " an output directory, not the file " + Printable(output));
         return kExitUsage;
     }
     Filter filter;
