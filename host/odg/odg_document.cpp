@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace drawview {
 
@@ -163,26 +164,30 @@ void WritePath(const Figure &figure, PathWriter &w) {
     }
 }
 
-// The hatch's line angle in degrees counter-clockwise, and whether it is crossed.
+// Each hatch style's line angle in degrees counter-clockwise, whether it is crossed, and
+// whether its lines are diagonal: the renderer's lines lie where x - y or x + y is a
+// multiple of the spacing, so diagonal lines stand the spacing over the square root of 2
+// apart, and a hatch's distance is measured across its lines. Indexed by the style.
 struct HatchForm {
     double degrees;
     bool crossed;
+    bool diagonal;
 };
-HatchForm HatchFormOf(uint16_t hatch) {
-    switch (hatch) {
-    case VW_HATCH_VERTICAL:
-        return {90, false};
-    case VW_HATCH_FORWARD_DIAGONAL:
-        return {135, false}; // falling to the right on the page
-    case VW_HATCH_BACKWARD_DIAGONAL:
-        return {45, false}; // rising to the right
-    case VW_HATCH_CROSS:
-        return {0, true};
-    case VW_HATCH_DIAGONAL_CROSS:
-        return {45, true};
-    default:
-        return {0, false}; // horizontal, and any style this host does not know
-    }
+constexpr HatchForm kHatchForms[] = {
+    {0, false, false},  // horizontal
+    {90, false, false}, // vertical
+    {135, false, true}, // forward diagonal: falling to the right on the page
+    {45, false, true},  // backward diagonal: rising to the right
+    {0, true, false},   // cross
+    {45, true, true},   // diagonal cross
+};
+static_assert(VW_HATCH_HORIZONTAL == 0 && VW_HATCH_VERTICAL == 1 &&
+              VW_HATCH_FORWARD_DIAGONAL == 2 && VW_HATCH_BACKWARD_DIAGONAL == 3 &&
+              VW_HATCH_CROSS == 4 && VW_HATCH_DIAGONAL_CROSS == 5);
+
+// A style this host does not know reads as horizontal, as the renderer draws it.
+const HatchForm &HatchFormOf(uint16_t hatch) {
+    return hatch < std::size(kHatchForms) ? kHatchForms[hatch] : kHatchForms[0];
 }
 
 } // namespace
@@ -254,11 +259,12 @@ void OdgDocument::Style(const FigurePen &pen, const FigureFill &fill, bool fille
     if (!filled) {
         s.insert("draw:fill", "none");
     } else if (fill.Hatched()) {
-        HatchForm form = HatchFormOf(fill.hatch);
+        const HatchForm &form = HatchFormOf(fill.hatch);
         s.insert("draw:fill", "hatch");
         s.insert("draw:style", form.crossed ? "double" : "single");
         s.insert("draw:color", Colour(fill.colour));
-        s.insert("draw:distance", hatchSpacing_, RVNG_INCH);
+        s.insert("draw:distance", form.diagonal ? hatchSpacing_ / std::sqrt(2.0) : hatchSpacing_,
+                 RVNG_INCH);
         s.insert("draw:rotation", form.degrees, RVNG_GENERIC);
         s.insert("draw:fill-hatch-solid", false);
     } else {

@@ -225,3 +225,121 @@ TEST(Odg, HostileAndCutDrawingsGiveADocumentOrAClearError) {
 }
 
 } // namespace
+
+namespace {
+
+// The office suite, headless, with a profile of its own so that tests can run side by side;
+// its messages are kept for the failure's reason.
+struct Office {
+    TempDir dir;
+    bool Convert(const std::string &input, const std::string &to, std::string &why) {
+        std::string command = std::string(DRAWVIEW_SOFFICE) + " -env:UserInstallation=file://" +
+                              dir.File("profile") + " --headless --norestore --convert-to " +
+                              Quote(to) + " --outdir " + Quote(dir.path) + " " + Quote(input) +
+                              " 2>&1";
+        int status = 0;
+        why = Output(command, status);
+        return status == 0;
+    }
+};
+
+// An office suite draws edges, dashes and glyphs with its own antialiasing and hinting, and
+// anchors a hatch's lines to the shape where drawview anchors them to the page (and draws
+// them one pixel wide), so the pictures are compared region by region: the page in 16 x 12
+// regions, the mean colour of each within kRegionLimit levels on every channel, and the
+// mean difference of the whole page's pixels under kMeanLimit.
+constexpr int kColumns = 16, kRows = 12;
+constexpr double kRegionLimit = 32, kMeanLimit = 8;
+
+// The text with every run of white space made one space.
+std::string Words(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
+        if (!space) {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+TEST(OdgOffice, PictureMatchesRegionByRegionAndPdfAHoldsTheText) {
+    for (const char *name : {"house", "chart", "diagram", "text"}) {
+        Office office;
+        TempDir dir;
+        std::string odg = dir.File(std::string(name) + ".odg"), png = dir.File("direct.png");
+        ASSERT_EQ(Drawview({"render", Example(name), "-o", odg}).status, 0) << name;
+        ASSERT_EQ(Drawview({"render", Example(name), "-o", png}).status, 0) << name;
+        std::string why;
+        ASSERT_TRUE(office.Convert(odg, "png", why)) << "the office suite failed: " << why;
+        Image direct = LoadPng(png), suite = LoadPng(office.dir.File(std::string(name) + ".png"));
+        ASSERT_GT(suite.width, 0) << name << ": the office suite wrote no PNG: " << why;
+        ASSERT_EQ(suite.width, direct.width) << name;
+        ASSERT_EQ(suite.height, direct.height) << name;
+        double total = 0;
+        for (int ry = 0; ry < kRows; ++ry) {
+            for (int rx = 0; rx < kColumns; ++rx) {
+                for (int shift : {0, 8, 16}) {
+                    double a = 0, b = 0;
+                    int n = 0;
+                    for (int y = ry * direct.height / kRows; y < (ry + 1) * direct.height / kRows;
+                         ++y) {
+                        for (int x = rx * direct.width / kColumns;
+                             x < (rx + 1) * direct.width / kColumns; ++x) {
+                            const int p = static_cast<int>((direct.At(x, y) >> shift) & 0xFF);
+                            const int q = static_cast<int>((suite.At(x, y) >> shift) & 0xFF);
+                            a += p;
+                            b += q;
+                            total += std::abs(p - q);
+                            ++n;
+                        }
+                    }
+                    EXPECT_LT(std::fabs(a - b) / n, kRegionLimit)
+                        << name << ": region " << rx << "," << ry << " channel " << shift / 8;
+                }
+            }
+        }
+        EXPECT_LT(total / (3.0 * direct.pixels.size()), kMeanLimit) << name;
+
+        // PDF/A-2b, and its text holds every string of the drawing.
+        ASSERT_TRUE(office.Convert(
+            odg, "pdf:draw_pdf_Export:{\"SelectPdfVersion\":{\"type\":\"long\",\"value\":\"2\"}}",
+            why))
+            << why;
+        std::string pdf = office.dir.File(std::string(name) + ".pdf");
+        EXPECT_NE(ReadFile(pdf).find("pdfaid:part"), std::string::npos) << name << ": not PDF/A";
+        int status = 0;
+        // In content order (-raw), where a turned line may break into words.
+        std::string text =
+            Words(Output(std::string(DRAWVIEW_PDFTOTEXT) + " -raw " + Quote(pdf) + " -", status));
+        EXPECT_EQ(status, 0) << name;
+        for (const std::string &s : DumpStrings(Example(name))) {
+            EXPECT_NE(text.find(Words(s)), std::string::npos) << name << ": " << s << " not in\n"
+                                                              << text;
+        }
+    }
+}
+
+TEST(OdgOffice, ConvertsOnToEmfWmfAndEps) {
+    Office office;
+    TempDir dir;
+    std::string odg = dir.File("house.odg");
+    ASSERT_EQ(Drawview({"render", Example("house"), "-o", odg}).status, 0);
+    struct Form {
+        const char *format;
+        size_t at;
+        std::string magic;
+    };
+    for (const Form &f : {Form{"emf", 40, " EMF"}, Form{"wmf", 0, "\xD7\xCD\xC6\x9A"},
+                          Form{"eps", 0, "%!PS-Adobe"}}) {
+        std::string why;
+        ASSERT_TRUE(office.Convert(odg, f.format, why)) << f.format << ": " << why;
+        std::string bytes = ReadFile(office.dir.File(std::string("house.") + f.format));
+        ASSERT_GT(bytes.size(), f.at + f.magic.size()) << f.format << ": " << why;
+        EXPECT_EQ(bytes.substr(f.at, f.magic.size()), f.magic) << f.format;
+    }
+}
+
+} // namespace
