@@ -322,9 +322,12 @@ class Drawing:
 
 
 def open(source: Source) -> Drawing:  # noqa: A001 - the package's natural verb
-    """Opens a drawing: a path, bytes, or a binary file object (read whole).
+    """Opens a drawing: a path, bytes, a C-contiguous buffer (copied), or a binary file
+    object (read whole, once its first two bytes start a drawing).
 
-    Raises NotADrawing when the filter refuses it, InputError when it cannot be read.
+    Raises NotADrawing when the filter refuses it, InputError when it cannot be read,
+    TypeError for a strided buffer or a text-mode file. Close it with close() or a
+    ``with`` block.
     """
     return Drawing(source)
 
