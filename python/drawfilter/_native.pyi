@@ -18,6 +18,7 @@ MIN_DPI: float
 MAX_DPI: float
 DRAWN: int
 DRAWN_IN_PART: int
+DAMAGED: int
 NOT_A_DRAWING: int
 REFUSED: int
 NO_INPUT: int
