@@ -209,6 +209,13 @@ def test_data_given_as_str_is_shortened_in_messages(house):
         drawfilter.open("no such.sgf")
 
 
+def test_an_output_name_is_never_cut_at_a_nul(house, tmp_path):
+    path, _, _ = house
+    with pytest.raises(ValueError, match="NUL"):
+        drawfilter.render_to(path, str(tmp_path / "out\0evil.png"))
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_threads_that_share_one_drawing_take_turns(drawings):
     import threading
     path = drawings["texts"]
