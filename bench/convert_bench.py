@@ -37,7 +37,7 @@ def main():
 
     from distributed import Client, LocalCluster
 
-    from drawfilter import convert
+    from drawfilter import _cluster, convert
 
     cores = os.cpu_count() or 1
     counts = [int(n) for n in args.workers.split(",")] if args.workers else sorted(
@@ -80,7 +80,7 @@ def main():
                             "-o", out, folder], check=True, capture_output=True)
             dv = len(files) / (time.perf_counter() - start)
 
-            convert._keep_malloc_tuning()
+            _cluster._keep_malloc_tuning()
             start = time.perf_counter()
             cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
                                    dashboard_address=None, silence_logs=logging.CRITICAL,
