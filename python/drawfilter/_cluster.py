@@ -79,7 +79,10 @@ def quiet_client_logs():
     """The command line says what went wrong itself, in one line: Dask's own logging and
     asyncio's reports of futures nobody awaited (a connection given up at shutdown) would
     only add tracebacks after the summary."""
-    for name in ("distributed", "asyncio", "tornado"):
+    import distributed  # noqa: F401 - its loggers, set up on import, with their own levels
+    prefixes = ("distributed", "asyncio", "tornado")
+    names = [n for n in logging.root.manager.loggerDict if n.split(".")[0] in prefixes]
+    for name in set(names) | set(prefixes):
         logging.getLogger(name).setLevel(logging.CRITICAL + 1)
 
 
@@ -90,8 +93,14 @@ def connect(args):
     if not args.scheduler:
         cluster = local_cluster(args.jobs or os.cpu_count() or 1, args.dashboard)
         return Client(cluster), cluster
+    import dask
+    tls = security(args)
+    if args.scheduler.startswith("tls://") and tls is None and not (
+            dask.config.get("distributed.comm.tls.ca-file", None)):
+        raise Stop("a tls:// scheduler needs certificates: --tls-ca-file, --tls-cert and "
+                   "--tls-key, or Dask's distributed.comm.tls configuration")
     try:
-        return Client(args.scheduler, timeout=CONNECT_TIMEOUT, security=security(args)), None
+        return Client(args.scheduler, timeout=CONNECT_TIMEOUT, security=tls), None
     except Exception as e:  # OSError, TimeoutError, ssl errors: all mean "not reached"
         raise Stop("cannot reach the scheduler at %s within %g s: %s"
                    % (args.scheduler, CONNECT_TIMEOUT, _cause(e))) from None

@@ -405,8 +405,6 @@ def main(argv=None) -> int:
             cluster.close()
         manifest.close()
 
-    if stopped:
-        print("drawfilter: " + stopped, file=sys.stderr)
     c = books.counts
     summary = "%d of %d drawings converted to %s" % (c[CONVERTED], len(files), args.output)
     if skipped:
@@ -418,7 +416,8 @@ def main(argv=None) -> int:
     left = len(files) - sum(c.values())
     if left:
         summary += ", %d not done" % left
-    print("drawfilter: " + summary, file=sys.stderr)
+    # A stopped batch says why and how far it came in one line.
+    print("drawfilter: " + (stopped + "; " if stopped else "") + summary, file=sys.stderr)
     return EXIT_OK if c[IN_PART] == 0 and c[FAILED] == 0 and not left else EXIT_FAILED
 
 
