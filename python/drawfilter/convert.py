@@ -154,21 +154,22 @@ def read_manifest(path: str) -> Dict[str, Dict]:
     failed line never displaces a converted one whose output is still there: a re-run that
     failed (with other options, or an input it could not reach) leaves that work done."""
     latest = {}
-    try:
-        with open(path, encoding="utf-8") as f:
-            for text in f:
-                try:
-                    line = json.loads(text)
-                except ValueError:
-                    continue
-                if not isinstance(line, dict) or "input" not in line:
-                    continue
-                before = latest.get(line["input"])
-                if line.get("status") == FAILED and before is not None and _stands(before):
-                    continue
-                latest[line["input"]] = line
-    except FileNotFoundError:
-        pass
+    # Only a regular file holds earlier lines: a device or a pipe (/dev/full reads as
+    # endless zeros) is only written to.
+    if not os.path.isfile(path):
+        return latest
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for text in f:
+            try:
+                line = json.loads(text)
+            except ValueError:
+                continue
+            if not isinstance(line, dict) or not isinstance(line.get("input"), str):
+                continue
+            before = latest.get(line["input"])
+            if line.get("status") == FAILED and before is not None and _stands(before):
+                continue
+            latest[line["input"]] = line
     return latest
 
 
@@ -376,7 +377,12 @@ def main(argv=None) -> int:
               file=sys.stderr)
         return EXIT_FAILED
 
-    previous = read_manifest(args.manifest) if args.manifest else {}
+    try:
+        previous = read_manifest(args.manifest) if args.manifest else {}
+    except OSError as e:
+        print("drawfilter: cannot read the manifest %s: %s" % (args.manifest, e.strerror or e),
+              file=sys.stderr)
+        return EXIT_FAILED
     try:
         manifest = Manifest(args.manifest)
     except ManifestError as e:
