@@ -1,9 +1,21 @@
 """Type stubs of the native module (drawfilter._native)."""
 
-from typing import List, Optional, Tuple, Union
+import enum
+from typing import Callable, List, Optional, Tuple, Union
 
 _Source = Union[str, bytes, bytearray, memoryview]
 
+class ReadStatus(enum.Enum):
+    OK: int
+    DAMAGED: int
+    NOT_A_DRAWING: int
+    FAILED: int
+
+FORMATS: Tuple[str, ...]
+EXTENSIONS: Tuple[str, ...]
+MAX_PIXELS: int
+MIN_DPI: float
+MAX_DPI: float
 DRAWN: int
 DRAWN_IN_PART: int
 NOT_A_DRAWING: int
@@ -12,11 +24,19 @@ NO_INPUT: int
 NOT_WRITTEN: int
 
 def load_filter(path: str) -> str: ...
+def check_leading_bytes(first: bytes) -> Tuple[ReadStatus, str]: ...
+def has_output_extension(name: str) -> bool: ...
+def starts_as_drawing(path: str) -> bool: ...
+def claim_output_names(claims: List[Tuple[str, str]],
+                       starts_as_drawing: Callable[[int], bool]) -> List[str]: ...
 def default_filter_paths() -> List[str]: ...
 
 class Reader:
     def __init__(self, source: _Source) -> None: ...
-    def open(self) -> Tuple[int, str]: ...
+    def open(self) -> Tuple[ReadStatus, str]: ...
+    def close(self) -> None: ...
+    @property
+    def closed(self) -> bool: ...
     @property
     def section_kind(self) -> Optional[int]: ...
     @property

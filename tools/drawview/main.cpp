@@ -112,14 +112,13 @@ int Run(int argc, char **argv) {
         ->required();
     render
         ->add_option("--format", renderRequest.format,
-                     "svg, png or pdf (default: from the extension; "
-                     "PNG in a batch)")
-        ->check(CLI::IsMember({"svg", "png", "pdf"}));
+                     FormatChoices() + " (default: from the extension; PNG in a batch)")
+        ->check(CLI::IsMember(FormatNames()));
     render->add_option("--width", renderRequest.options.width, "raster width in pixels")
         ->check(CLI::Range(1, kMaxPixels));
     render->add_option("--dpi", renderRequest.options.dpi, "raster resolution (default 96)")
         ->check(kFinite)
-        ->check(CLI::Range(1.0, 20000.0));
+        ->check(CLI::Range(kMinDpi, kMaxDpi));
     render
         ->add_option("--jobs", renderRequest.jobs,
                      "render a batch with N threads (default: the cores); the batch's memory "
