@@ -1,5 +1,5 @@
 """The conversion's manifest where its writes fail: a device that refuses them, a full
-filesystem, a closed pipe; and the lines a resume goes by."""
+filesystem, a closed pipe; the lines a resume goes by; what the lines and messages say."""
 
 import json
 import os
@@ -124,3 +124,22 @@ def test_inputs_are_keyed_by_their_absolute_path(folder, tmp_path):
     expected = drawview("render", "-o", "-", "--format", "png",
                         str(folder / "m0.sgf")).stdout
     assert (local / "relout" / "m0.png").read_bytes() == expected
+
+
+def test_messages_name_the_input_once_and_carry_drawviews_notes(tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    source = tmp_path / "big.src"  # 16000 units tall: past the default pixel bound
+    source.write_text("version 1\nextent 0 0 32000 16000\nline from=10,20 to=30000,15000\n")
+    drawview("make", str(source), "-o", str(folder / "big.sgf"))
+    big, missing = str(folder / "big.sgf"), str(tmp_path / "none.sgf")
+    said = drawview("render", big, "-o", str(tmp_path / "dv.png")).stderr.decode()
+    assert said.startswith("drawview: %s: scaled down to " % big), said
+    run = run_convert(big, missing, "-o", str(tmp_path / "out"), "--jobs", "1")
+    assert run.returncode == 1
+    assert sorted(run.stderr.splitlines()[:2]) == sorted([
+        "drawfilter: " + said[len("drawview: "):].rstrip("\n"),
+        "drawfilter: %s: cannot open: No such file or directory" % missing])
+    lines = {json.loads(line)["input"]: json.loads(line) for line in run.stdout.splitlines()}
+    assert lines[missing]["error"] == "cannot open: No such file or directory"
+    assert lines[big]["notes"] == [said[len("drawview: %s: " % big):].rstrip("\n")]
