@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import logging
 import os
+import sys
 import time
 from typing import Dict, Optional
 
@@ -92,6 +93,9 @@ def connect(args):
     quiet_client_logs()
     if not args.scheduler:
         cluster = local_cluster(args.jobs or os.cpu_count() or 1, args.dashboard)
+        if args.dashboard is not None:
+            print("drawfilter: the dashboard is at http://%s:%d/status"
+                  % (LOOPBACK, cluster.scheduler.http_server.port), file=sys.stderr)
         return Client(cluster), cluster
     import dask
     tls = security(args)
@@ -132,8 +136,6 @@ def check_workers(client, version: str, wait: float) -> int:
     """Waits (up to `wait` seconds) for a worker, then asks every worker whether it can run
     the conversion at the client's version. Returns the worker threads; raises Stop naming
     the first worker that cannot, and why."""
-    import sys
-
     import cloudpickle
     try:
         client.wait_for_workers(1, timeout=wait)

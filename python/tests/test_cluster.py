@@ -158,7 +158,8 @@ def listening(pids):
     return found
 
 
-LOOPBACK = {"0100007F", "00000000000000000000000001000000"}  # 127.0.0.1 and ::1, as /proc spells them
+# 127.0.0.1 and ::1, as /proc/net spells them
+LOOPBACK = {"0100007F", "00000000000000000000000001000000"}
 
 
 @pytest.mark.parametrize("dashboard", [None, 0])

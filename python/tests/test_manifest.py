@@ -2,7 +2,6 @@
 filesystem, a closed pipe; the lines a resume goes by; what the lines and messages say."""
 
 import json
-import os
 import shutil
 import subprocess
 
