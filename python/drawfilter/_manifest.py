@@ -37,7 +37,10 @@ class Manifest:
                                   0o666)
             except OSError as e:
                 raise ManifestError("cannot open the manifest %s: %s" % (path, _reason(e)))
-        self.regular = stat.S_ISREG(os.fstat(self.fd).st_mode)
+        try:
+            self.regular = stat.S_ISREG(os.fstat(self.fd).st_mode)
+        except OSError as e:  # standard output closed before the start
+            raise ManifestError("cannot write the manifest to %s: %s" % (self.name, _reason(e)))
         if self.regular:
             self._end_torn_line()
 

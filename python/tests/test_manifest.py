@@ -2,6 +2,7 @@
 filesystem, a closed pipe; the lines a resume goes by; what the lines and messages say."""
 
 import json
+import os
 import shutil
 import subprocess
 
@@ -75,6 +76,16 @@ def test_a_closed_pipe_stops_the_batch(folder, tmp_path):
     assert one_line(stderr).startswith(
         "drawfilter: cannot write the manifest to standard output: the reader closed the "
         "pipe; 0 of 4 drawings converted")
+
+
+def test_standard_output_closed_before_the_start(folder, tmp_path):
+    command = [PYTHON, "-m", "drawfilter", "convert", "--no-progress", str(folder), "-o",
+               str(tmp_path), "--jobs", "1"]
+    run = subprocess.run(command, capture_output=False, stderr=subprocess.PIPE, text=True,
+                         preexec_fn=lambda: os.close(1), timeout=600)
+    assert run.returncode == 1
+    assert one_line(run.stderr) == (
+        "drawfilter: cannot write the manifest to standard output: Bad file descriptor")
 
 
 def test_a_torn_last_line_is_ended_before_the_next(tmp_path):
