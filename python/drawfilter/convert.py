@@ -17,7 +17,7 @@ import time
 from typing import Dict, List, Optional
 
 from . import __version__, _native
-from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, filter_path, render_outcome
+from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, render_outcome
 from ._cluster import STALL_TIMEOUT, Stop, Watch, check_workers, connect
 from ._manifest import Manifest, ManifestError
 
@@ -27,7 +27,10 @@ EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 # that crashed in native code or was killed for its memory would.
 TEST_EXIT_ON = "DRAWFILTER_TEST_EXIT_ON"
 
-CONVERTED, IN_PART, FAILED = "converted", "drawn in part", "failed"
+CONVERTED, IN_PART, DAMAGED, FAILED = "converted", "drawn in part", "damaged", "failed"
+# Written outputs: a damaged drawing is drawn from its whole records, as drawview does,
+# and a second run would draw it alike.
+WRITTEN = (CONVERTED, IN_PART, DAMAGED)
 
 
 def _fs(url: str):
@@ -166,7 +169,7 @@ def _options(args) -> Dict:
 
 def _stands(line: Dict) -> bool:
     """A converted (or drawn-in-part) line whose output is still there."""
-    if line.get("status") not in (CONVERTED, IN_PART) or not isinstance(line.get("output"), str):
+    if line.get("status") not in WRITTEN or not isinstance(line.get("output"), str):
         return False
     try:
         fs, path = _fs(line["output"])
@@ -201,8 +204,9 @@ def read_manifest(path: str) -> Dict[str, Dict]:
 
 def _done(line: Optional[Dict], out: str, options: Dict) -> bool:
     """Whether a manifest line stands for this input's work: converted (or drawn in part,
-    which a second run would draw alike) with the same options, and its output still there."""
-    if line is None or line.get("status") not in (CONVERTED, IN_PART) or line.get("output") != out:
+    or damaged, which a second run would draw alike) with the same options, and its output
+    still there."""
+    if line is None or line.get("status") not in WRITTEN or line.get("output") != out:
         return False
     if any(line.get(k) != v for k, v in options.items()):
         return False
@@ -258,7 +262,7 @@ class _Books:
         self.manifest = manifest
         self.options = options
         self.progress = progress
-        self.counts = {CONVERTED: 0, IN_PART: 0, FAILED: 0}
+        self.counts = {CONVERTED: 0, IN_PART: 0, DAMAGED: 0, FAILED: 0}
         self.recorded = 0
 
     def record(self, line: Dict):
@@ -270,8 +274,8 @@ class _Books:
         notes = line.get("notes") or []
         if line["status"] == FAILED:
             self.say("%s: %s" % (line["input"], line["error"]))
-        elif line["status"] == IN_PART and not notes:
-            self.say("%s: drawn in part: %s" % (line["input"], line["error"]))
+        elif line["status"] in (IN_PART, DAMAGED) and not notes:
+            self.say("%s: %s: %s" % (line["input"], line["status"], line["error"]))
         for note in notes:  # as drawview says them: scaled down, drawn in part, left out
             self.say("%s: %s" % (line["input"], note))
         self.progress.update(1)
@@ -394,7 +398,6 @@ def main(argv=None) -> int:
     # and into the manifest, absolute.
     args.inputs = [canonical(url) for url in args.inputs]
     args.output = canonical(args.output)
-    filter_path()
     files = expand_inputs(args.inputs)
     fs_out, out_root = _fs(args.output)
     try:
@@ -444,6 +447,8 @@ def main(argv=None) -> int:
         summary += " (%d done before)" % skipped
     if c[IN_PART]:
         summary += ", %d drawn in part" % c[IN_PART]
+    if c[DAMAGED]:
+        summary += ", %d damaged" % c[DAMAGED]
     if c[FAILED]:
         summary += ", %d failed" % c[FAILED]
     left = len(files) - sum(c.values())
@@ -451,7 +456,7 @@ def main(argv=None) -> int:
         summary += ", %d not done" % left
     # A stopped batch says why and how far it came in one line.
     print("drawfilter: " + (stopped + "; " if stopped else "") + summary, file=sys.stderr)
-    return EXIT_OK if c[IN_PART] == 0 and c[FAILED] == 0 and not left else EXIT_FAILED
+    return EXIT_OK if c[CONVERTED] == len(files) else EXIT_FAILED
 
 
 def _plan(files, args, options, previous, books, progress):

@@ -137,19 +137,33 @@ def test_inputs_are_keyed_by_their_absolute_path(folder, tmp_path):
 
 
 def test_messages_name_the_input_once_and_carry_drawviews_notes(tmp_path):
+    """A whole drawing scaled down, one that lacks its end record (damaged, and scaled
+    down), and a missing file: each said as drawview says it, the path once."""
     folder = tmp_path / "in"
     folder.mkdir()
-    source = tmp_path / "big.src"  # 16000 units tall: past the default pixel bound
-    source.write_text("version 1\nextent 0 0 32000 16000\nline from=10,20 to=30000,15000\n")
-    drawview("make", str(source), "-o", str(folder / "big.sgf"))
-    big, missing = str(folder / "big.sgf"), str(tmp_path / "none.sgf")
-    said = drawview("render", big, "-o", str(tmp_path / "dv.png")).stderr.decode()
-    assert said.startswith("drawview: %s: scaled down to " % big), said
-    run = run_convert(big, missing, "-o", str(tmp_path / "out"), "--jobs", "1")
+    body = "version 1\nextent 0 0 32000 16000\nline from=10,20 to=30000,15000\n"
+    for name, text in (("big", body + "end\n"), ("cut", body)):
+        (tmp_path / name).write_text(text)
+        drawview("make", str(tmp_path / name), "-o", str(folder / (name + ".sgf")))
+    big, cut, missing = (str(folder / "big.sgf"), str(folder / "cut.sgf"),
+                         str(tmp_path / "none.sgf"))
+    said = {}
+    for path in (big, cut):
+        run = drawview("render", path, "-o", path[:-4] + ".png", check=False)
+        said[path] = run.stderr.decode().splitlines()
+        assert said[path][0].startswith("drawview: %s: scaled down to " % path), said
+    assert said[cut][1].startswith("drawview: %s: no end record: " % cut), said
+    run = run_convert(big, cut, missing, "-o", str(tmp_path / "out"), "--jobs", "1")
     assert run.returncode == 1
-    assert sorted(run.stderr.splitlines()[:2]) == sorted([
-        "drawfilter: " + said[len("drawview: "):].rstrip("\n"),
-        "drawfilter: %s: cannot open: No such file or directory" % missing])
+    expected = ["drawfilter: " + line[len("drawview: "):] for line in said[big] + said[cut]]
+    expected.append("drawfilter: %s: cannot open: No such file or directory" % missing)
+    assert sorted(run.stderr.splitlines()[:-1]) == sorted(expected)
+    assert run.stderr.splitlines()[-1].endswith(", 1 damaged, 1 failed")
     lines = {json.loads(line)["input"]: json.loads(line) for line in run.stdout.splitlines()}
     assert lines[missing]["error"] == "cannot open: No such file or directory"
-    assert lines[big]["notes"] == [said[len("drawview: %s: " % big):].rstrip("\n")]
+    for path in (big, cut):
+        assert lines[path]["notes"] == [line[len("drawview: %s: " % path):]
+                                        for line in said[path]]
+    assert lines[cut]["status"] == "damaged"
+    for name in ("big.png", "cut.png"):  # the damaged one written too, as drawview writes it
+        assert (tmp_path / "out" / name).read_bytes() == (folder / name).read_bytes()
