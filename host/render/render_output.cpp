@@ -126,7 +126,10 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             return static_cast<double>(options.width) / w;
         }
         double s = dpi / kUnitsPerInch;
-        if (info.raster && !sized) {
+        // The SVG page is bounded as the PNG's is: its size is the scale its budget, its
+        // hatch tiles and its one-unit pens are worked out at, so that the same drawing
+        // fits the same way in both.
+        if (!sized) {
             const double bounded = DefaultRasterScale(w, h);
             if (bounded < s) {
                 const double wanted = RasterPixels(w, h, s);
