@@ -110,6 +110,8 @@
     }
 
     async function open(name, bytes) {
+        // A drawing still being read is dropped: its worker may be busy for long.
+        if (pending.size) restartWorker();
         drawing = { name, bytes };
         setDownloads(false);
         $('hint').textContent = '';
