@@ -69,6 +69,10 @@ EMSCRIPTEN_KEEPALIVE int web_dump(const uint8_t *bytes, uint32_t size) {
     DumpSink sink(DumpFormat::Json, out);
     MemorySource source(bytes, size);
     ReadResult read = ReadDrawing(*filter, source, sink);
+    // A damaged drawing's dump ends with the damage, as drawview's does.
+    if (read.status == ReadStatus::Damaged) {
+        sink.Damaged(read.error);
+    }
     std::string text = out.str();
     result.output.assign(text.begin(), text.end());
     if (read.status != ReadStatus::Ok) {
