@@ -7,7 +7,9 @@ holds it to native drawview's, then opens a drawing that keeps the renderer busy
 that the page still answers and opens the next drawing. A browser that does not start fails
 the test with the reason.
 
-    /usr/bin/python3 web/tests/browser_test.py NATIVE_BUILD WEB_BUILD
+    /usr/bin/python3 web/tests/browser_test.py NATIVE_BUILD WEB_BUILD [SCREENSHOT.png]
+
+With a third argument it also saves a screenshot of the page with the house (docs/web.md's).
 """
 import base64
 import functools
@@ -27,6 +29,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 native_build, web_build = (pathlib.Path(p).resolve() for p in sys.argv[1:3])
+screenshot = pathlib.Path(sys.argv[3]).resolve() if len(sys.argv) > 3 else None
 site = web_build / "web/site"
 drawview = native_build / "tools/drawview/drawview"
 house = native_build / "examples/house.sgf"
@@ -56,7 +59,7 @@ def start_browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                 "--window-size=1200,800", "--force-device-scale-factor=1"):
+                 "--window-size=1000,620", "--force-device-scale-factor=1"):
         options.add_argument(flag)
     options.add_experimental_option("prefs", {
         "download.default_directory": str(downloads),
@@ -142,6 +145,9 @@ def main():
         native_dump = subprocess.run([str(drawview), "dump", "--json", str(house)], env=native_env,
                                      check=True, capture_output=True).stdout.decode()
         check(items == native_dump, "the item list is drawview's dump --json")
+        if screenshot:
+            browser.save_screenshot(str(screenshot))
+            print("saved", screenshot)
 
         # The SVG download.
         browser.find_element(By.CSS_SELECTOR, ".download[data-format=svg]").click()
