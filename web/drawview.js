@@ -26,6 +26,21 @@
             }
         }
         const api = {
+            // The line of `drawview info --json` (name as its "file"), and the check
+            // verdict: 'ok' is whole.
+            info(bytes, name) {
+                const text = String(name || '');
+                const size = module.lengthBytesUTF8(text) + 1;
+                const at = module._web_alloc(size);
+                module.stringToUTF8(text, at, size);
+                try {
+                    const r = call(module._web_info, bytes, [at]);
+                    return { status: READ_STATUS[r.status], line: new TextDecoder().decode(r.output),
+                             message: r.message };
+                } finally {
+                    module._web_free(at);
+                }
+            },
             dump(bytes) {
                 const r = call(module._web_dump, bytes, []);
                 return { status: READ_STATUS[r.status], lines: new TextDecoder().decode(r.output),

@@ -77,7 +77,7 @@
         startWorker();
     }
 
-    async function ask(op, bytes, options) {
+    async function ask(op, bytes, options, name) {
         await workerReady;
         const id = nextId++;
         return new Promise((resolve, reject) => {
@@ -88,7 +88,7 @@
             }, RENDER_LIMIT_MS);
             pending.set(id, { resolve, reject, timer });
             // A copy goes over: the page keeps its bytes for downloads.
-            worker.postMessage({ id, op, bytes: bytes.slice(), options });
+            worker.postMessage({ id, op, bytes: bytes.slice(), options, name });
         });
     }
 
@@ -118,8 +118,9 @@
         say('Reading ' + name + '\u2026');
         delete picture.dataset.status;
         try {
-            const answer = await ask('open', bytes, { format: 'png', width: pictureWidth() });
+            const answer = await ask('open', bytes, { format: 'png', width: pictureWidth() }, name);
             if (drawing.bytes !== bytes) return; // another drawing was opened meanwhile
+            showInfo(answer.info);
             const lines = answer.dump.lines;
             $('items').textContent = lines;
             $('count').textContent = lines ? lines.trimEnd().split('\n').length : 0;
@@ -141,6 +142,29 @@
             picture.dataset.status = 'given-up';
             say(name + ': ' + error.message, true);
         }
+    }
+
+    // The check verdict and the facts of `drawview info`, the main ones in words.
+    function showInfo(info) {
+        let record = {};
+        try {
+            record = JSON.parse(info.line);
+        } catch (error) {
+            record = {};
+        }
+        const rows = [['check', record.verdict + (info.message ? ': ' + info.message.trim() : '')]];
+        if (record.extent) {
+            rows.push(['size', `${record['size-inches'].width} \u00d7 ${record['size-inches'].height} in` +
+                       ` (${record.extent.width} \u00d7 ${record.extent.height} units)`]);
+        }
+        for (const key of ['version', 'coding', 'records', 'groups', 'text-strings']) {
+            if (key in record) rows.push([key, String(record[key])]);
+        }
+        if (record.fonts && record.fonts.length) {
+            rows.push(['fonts', record.fonts.map((f) => `${f.face || '(none)'} \u2192 ${f.resolved}`).join(', ')]);
+        }
+        $('info').textContent = rows.map(([k, v]) => `${k}: ${v}`).join('\n');
+        $('info').dataset.verdict = record.verdict || 'failed';
     }
 
     function setDownloads(enabled) {

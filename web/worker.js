@@ -12,13 +12,14 @@ if (typeof DrawviewWeb === 'undefined') {
 const ready = DrawviewWeb().then((module) => Drawview.wrap(module));
 
 self.onmessage = async (event) => {
-    const { id, op, bytes, options } = event.data;
+    const { id, op, bytes, options, name } = event.data;
     const viewer = await ready;
     try {
         if (op === 'open') {
+            const info = viewer.info(bytes, name);
             const dump = viewer.dump(bytes);
             const picture = viewer.render(bytes, options);
-            self.postMessage({ id, dump, picture }, [picture.bytes.buffer]);
+            self.postMessage({ id, info, dump, picture }, [picture.bytes.buffer]);
         } else if (op === 'render') {
             const result = viewer.render(bytes, options);
             self.postMessage({ id, picture: result }, [result.bytes.buffer]);

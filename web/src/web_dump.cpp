@@ -1,6 +1,8 @@
-// web_dump.cpp: the filter module's entry points: a drawing's items as JSON Lines, read
-// through the host session with the filter linked in.
+// web_dump.cpp: the filter module's entry points: a drawing's items as JSON Lines and its
+// info record with the check verdict, read through the host session with the filter linked in.
+#include "host/dump/dump_format.h"
 #include "host/dump/item_decoder.h"
+#include "host/inspect/drawing_report.h"
 #include "host/session/filter_loader.h"
 #include "host/session/host_session.h"
 #include "web/src/web_result.h"
@@ -82,6 +84,26 @@ EMSCRIPTEN_KEEPALIVE int web_dump(const uint8_t *bytes, uint32_t size) {
                          std::to_string(read.calls) + " read calls\n";
     }
     return static_cast<int>(read.status);
+}
+
+// Reads the drawing without drawing it and leaves the line of `drawview info --json` (name
+// as its "file") as the output. Returns the check verdict (ReadStatus, as web_dump's).
+EMSCRIPTEN_KEEPALIVE int web_info(const uint8_t *bytes, uint32_t size, const char *name) {
+    using namespace drawview;
+    web::WebResult &result = LastResult();
+    result = {};
+    const Filter *filter = web::LinkedFilter();
+    if (filter == nullptr) {
+        return static_cast<int>(ReadStatus::Failed);
+    }
+    MemorySource source(bytes, size);
+    DrawingReport report = ReportDrawing(*filter, source);
+    std::string line = FormatValue(DumpFormat::Json, InfoValue(report, name)) + "\n";
+    result.output.assign(line.begin(), line.end());
+    if (report.check.status != ReadStatus::Ok) {
+        result.message = report.check.reason + "\n";
+    }
+    return static_cast<int>(report.check.status);
 }
 
 } // extern "C"

@@ -145,6 +145,9 @@ def main():
         native_dump = subprocess.run([str(drawview), "dump", "--json", str(house)], env=native_env,
                                      check=True, capture_output=True).stdout.decode()
         check(items == native_dump, "the item list is drawview's dump --json")
+        info = browser.execute_script("return document.getElementById('info').textContent")
+        check(info.startswith("check: whole\n") and "records: 25" in info,
+              "the info panel gives the check verdict and the facts: " + info.split("\n")[0])
         if screenshot:
             browser.save_screenshot(str(screenshot))
             print("saved", screenshot)

@@ -105,6 +105,12 @@ async function main() {
                 }
             });
         }
+        attempt('info', () => {
+            const run = childProcess.spawnSync(drawview, ['info', '--json', file], { env: nativeEnv });
+            const wasm = items.info(bytes, file);
+            assert.strictEqual(wasm.line, run.stdout.toString('utf8'), 'the info line');
+            assert.strictEqual(wasm.status === 'ok', run.status === 0, 'the verdict');
+        });
         attempt('dump', () => {
             const native = nativeDump(file);
             for (const [module, label] of [[items, 'drawfilter-web'], [viewer, 'drawview-web']]) {
