@@ -1,28 +1,25 @@
-// web_bench.js: the wasm half of web_bench.py: renders each drawing it is given with
-// drawview-web, after one warm-up render, and prints each render's milliseconds as JSON.
-//   node bench/web_bench.js WEB_BUILD ROUNDS FORMAT WIDTH DRAWING...
+// web_bench.js: the wasm half of web_bench.py: reads one drawing's path a line on standard
+// input, renders it with drawview-web, and answers the render's milliseconds on a line, so
+// that the two halves' renders interleave.
+//   node bench/web_bench.js WEB_BUILD FORMAT WIDTH
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const readline = require('readline');
 
-const [webBuild, rounds, format, width, ...drawings] = process.argv.slice(2);
+const [webBuild, format, width] = process.argv.slice(2);
 const api = require(path.join(__dirname, '..', 'web', 'drawview.js'));
 const dir = path.join(path.resolve(webBuild), 'web');
 require(path.join(dir, 'drawview-web.js'))({
     wasmBinary: fs.readFileSync(path.join(dir, 'drawview-web.wasm')),
 }).then((module) => {
     const viewer = api.wrap(module);
-    const times = {};
-    for (const file of drawings) {
+    const options = { format, width: Number(width) };
+    const lines = readline.createInterface({ input: process.stdin });
+    lines.on('line', (file) => {
         const bytes = fs.readFileSync(file);
-        const options = { format, width: Number(width) };
-        viewer.render(bytes, options); // the fonts and caches warm, as the native side's are
-        times[file] = [];
-        for (let i = 0; i < Number(rounds); i++) {
-            const start = process.hrtime.bigint();
-            viewer.render(bytes, options);
-            times[file].push(Number(process.hrtime.bigint() - start) / 1e6);
-        }
-    }
-    process.stdout.write(JSON.stringify(times));
+        const start = process.hrtime.bigint();
+        viewer.render(bytes, options);
+        process.stdout.write(`${Number(process.hrtime.bigint() - start) / 1e6}\n`);
+    });
 });

@@ -5,13 +5,12 @@ renderer native (the Python package's module, in process), on the same drawings 
 The drawings: the examples, and generated ones of four kinds, each stored plain and in the
 dense run-length form other encoders write: many small shapes (rectangles, ellipses, lines,
 hatched and outlined), long polygons, text strings in several faces, and deep groups. Each
-render is timed after a warm-up render of the same drawing; the table gives each side's
-median and the ratio.
+render is timed after a warm-up render of the same drawing, the two sides' renders taking
+turns; the table gives each side's median and the ratio.
 
     /usr/bin/python3 bench/web_bench.py NATIVE_BUILD WEB_BUILD [--rounds N] [--format png|svg]
 """
 import argparse
-import json
 import os
 import pathlib
 import statistics
@@ -87,28 +86,38 @@ def main():
                            check=True, capture_output=True)
             drawings.append(out)
 
-    native = {}
+    # One Node process renders beside this one, a drawing at a time, so that the two sides'
+    # renders of a drawing come back to back and share the machine's load of the moment.
+    node = subprocess.Popen(
+        ["node", str(pathlib.Path(__file__).with_name("web_bench.js")), str(web_build),
+         args.format, str(args.width)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def wasm_render(drawing):
+        node.stdin.write(str(drawing) + "\n")
+        node.stdin.flush()
+        return float(node.stdout.readline())
+
+    native, wasm = {}, {}
     for drawing in drawings:
         data = drawing.read_bytes()
         render = lambda: _api.render_outcome(data, args.format, width=args.width)
-        render()
-        times = []
+        render()  # the warm-up: fonts resolved and caches filled on both sides
+        wasm_render(drawing)
+        native[drawing], wasm[drawing] = [], []
         for _ in range(args.rounds):
             start = time.perf_counter()
             render()
-            times.append((time.perf_counter() - start) * 1e3)
-        native[str(drawing)] = times
-    wasm = json.loads(subprocess.run(
-        ["node", str(pathlib.Path(__file__).with_name("web_bench.js")), str(web_build),
-         str(args.rounds), args.format, str(args.width), *map(str, drawings)],
-        check=True, capture_output=True, text=True).stdout)
+            native[drawing].append((time.perf_counter() - start) * 1e3)
+            wasm[drawing].append(wasm_render(drawing))
+    node.stdin.close()
+    node.wait()
 
     print(f"{args.format} at width {args.width}, median of {args.rounds} renders after a warm-up")
     print(f"{'drawing':<22} {'KB':>7} {'native ms':>10} {'wasm ms':>9} {'wasm/native':>12}")
     ratios = []
     for drawing in drawings:
-        n = statistics.median(native[str(drawing)])
-        w = statistics.median(wasm[str(drawing)])
+        n = statistics.median(native[drawing])
+        w = statistics.median(wasm[drawing])
         ratios.append(w / n)
         print(f"{drawing.stem:<22} {drawing.stat().st_size / 1024:>7.1f} {n:>10.2f} {w:>9.2f} "
               f"{w / n:>11.2f}x")
