@@ -90,7 +90,7 @@ long long SourceEpoch(std::string &note) {
     long long seconds = std::strtoll(epoch, &end, 10);
     if (errno != 0 || *end != 0 || seconds < 0 || seconds > 253402300799LL) {
         note = "SOURCE_DATE_EPOCH " + Printable(epoch) +
-               " is not whole seconds since 1970 up to the year 9999; the output carries no date";
+               " is not whole seconds since 1970 up to the year 9999; the PDF carries no date";
         return -1;
     }
     return seconds;
@@ -233,7 +233,14 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     *drawn = cairo_surface_reference(surface);
 #if DRAWHOST_ODG
     if (odg != nullptr) {
-        const long long epoch = SourceEpoch(dateNote);
+        // The package's entries carry the time SOURCE_DATE_EPOCH gives, else 1980-01-01,
+        // the first time a zip can hold.
+        std::string invalid;
+        const long long epoch = SourceEpoch(invalid);
+        if (!invalid.empty()) {
+            dateNote = invalid.substr(0, invalid.rfind(';')) +
+                       "; the ODG's parts carry the time 1980-01-01 00:00";
+        }
         if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), vectorBytes, result.error)) {
             return result;
         }
