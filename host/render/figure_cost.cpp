@@ -42,10 +42,16 @@ uint64_t FigureCost::Units() const {
                      static_cast<double>(paintPixels + patternPixels + edges + glyphPixels));
 }
 
-PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice) {
-    PathMeasure m(toDevice);
+PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
+                        const PageArea *page) {
+    DeviceBox clip;
+    if (page != nullptr) {
+        const double margin = PaintMargin(figure, toDevice);
+        clip.Add(-margin, -margin);
+        clip.Add(page->width + margin, page->height + margin);
+    }
+    PathMeasure m(toDevice, clip, page != nullptr ? page->height + 2 : 0);
     PointD start{};
-    PathOp last = PathOp::Move;
     for (const PathStep &step : figure.path) {
         switch (step.op) {
         case PathOp::Move:
@@ -60,10 +66,14 @@ PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice) {
             break;
         case PathOp::Arc: {
             const PointD c = step.p[0], r = step.p[1];
+            const PointD from{c.x + r.x * std::cos(step.p[2].x), c.y + r.y * std::sin(step.p[2].x)};
             if (step.joinStart) {
-                m.Line({c.x + r.x * std::cos(step.p[2].x), c.y + r.y * std::sin(step.p[2].x)});
+                m.Line(from);
+            } else if (&step == &figure.path.front()) {
+                start = from; // an arc that opens its path starts it
             }
             m.Ellipse(c, r.x, r.y, step.p[2].x - step.p[2].y);
+            m.JumpTo({c.x + r.x * std::cos(step.p[2].y), c.y + r.y * std::sin(step.p[2].y)});
             break;
         }
         case PathOp::Rectangle:
@@ -82,23 +92,22 @@ PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice) {
             break;
         }
         case PathOp::Close:
-            if (last == PathOp::Arc) {
-                ++m.segments;
-            } else {
-                m.Line(start);
-            }
+            m.Line(start);
             break;
         }
-        last = step.op;
     }
     return m;
 }
 
-DeviceBox PaintBox(const Figure &figure, const PathMeasure &measure, const cairo_matrix_t &device) {
+double PaintMargin(const Figure &figure, const cairo_matrix_t &device) {
     const FigurePen &pen = figure.pen;
     const double halfPen = pen.width == 0 ? 1 : pen.width / 2.0 * Stretch(device);
+    return 1 + (pen.Strokes() ? (pen.Solid() ? halfPen : 10 * halfPen) : 0);
+}
+
+DeviceBox PaintBox(const Figure &figure, const PathMeasure &measure, const cairo_matrix_t &device) {
     DeviceBox box = measure.box;
-    box.Grow(1 + (pen.Strokes() ? (pen.Solid() ? halfPen : 10 * halfPen) : 0));
+    box.Grow(PaintMargin(figure, device));
     return box;
 }
 
@@ -114,7 +123,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         cost.segments += measure.segments;
         cost.paintPixels +=
             Saturated(area) * (figure.fill.Hatched() ? kPatternFillUnits : uint64_t{1});
-        cost.edges += Saturated(rows);
+        cost.edges += Saturated(rows * kEdgeRowUnits);
         cost.patternPixels = figure.fill.Hatched() ? tilePixels : 0;
     }
     if (!pen.Strokes()) {
@@ -122,14 +131,18 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     }
     double strokeSegments = segmentCount;
     if (pen.Solid()) {
-        // Round joins: each segment may turn through a part of the pen.
-        strokeSegments *= 1 + PenVertices(halfPen) / 4;
+        // Round joins visit the pen's polygon as far as the outline turns: a quarter of it
+        // a quarter turn, on the page only (cairo joins no segment that misses it), and the
+        // flattened pieces of a curve a few vertices each.
+        strokeSegments += static_cast<double>(measure.curveSegmentsOnPage) +
+                          static_cast<double>(measure.turnsOnPage) * PenVertices(halfPen) / 4;
     }
     cost.segments += Saturated(strokeSegments);
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and the band its pen sweeps along the figure.
-    cost.edges += Saturated(2 * rows) +
-                  Saturated(std::min(measure.deviceLength * 2 * halfPen, segmentCount * area));
+    cost.edges += Saturated(2 * rows * kEdgeRowUnits) +
+                  Saturated(std::min(measure.lengthOnPage * 2 * halfPen,
+                                     static_cast<double>(measure.segmentsOnPage) * area));
     if (!pen.Solid()) {
         double period = 0;
         for (int i = 0; i < pen.dashCount; ++i) {
@@ -144,6 +157,14 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         cost.dashes = Saturated(count);
     }
     return cost;
+}
+
+uint64_t TileWork(int pixels, int periods) {
+    const uint64_t area = static_cast<uint64_t>(pixels) * static_cast<uint64_t>(pixels);
+    if (periods <= 1) {
+        return area;
+    }
+    return area + kSegmentUnits * 4 * (2 * static_cast<uint64_t>(periods) + 1);
 }
 
 TextLayout::~TextLayout() {
