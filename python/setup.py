@@ -75,24 +75,10 @@ class BuildWithFilter(build_ext):
     """Builds the filter library beside the module, with the flags of its CMake target:
     no exceptions or RTTI, hidden symbols but the twenty entry points."""
 
-    def targets_sse2(self):
-        """Whether the compiler targets SSE2, as the CMake build asks before it adds the
-        run-length decoder's SSE2 file to the filter's sources."""
-        os.makedirs(self.build_temp, exist_ok=True)
-        check = os.path.join(self.build_temp, "sse2_check.cpp")
-        with open(check, "w") as f:
-            f.write("#ifndef __SSE2__\n#error no SSE2\n#endif\n")
-        try:
-            self.compiler.compile([check], output_dir=self.build_temp)
-        except Exception:  # the compiler's own error class differs between setuptools
-            return False
-        return True
-
     def run(self):
         super().run()
-        sources = FILTER_SOURCES + (["stream/data_bytes_sse2.cpp"] if self.targets_sse2() else [])
         objects = self.compiler.compile(
-            [os.path.join(TREE, s) for s in sources], output_dir=self.build_temp,
+            [os.path.join(TREE, s) for s in FILTER_SOURCES], output_dir=self.build_temp,
             include_dirs=[os.path.join(TREE, "include"), TREE],
             extra_postargs=["-std=c++20", "-O2", "-fPIC", "-fno-exceptions", "-fno-rtti",
                             "-fvisibility=hidden", "-fvisibility-inlines-hidden"])
