@@ -189,6 +189,19 @@ def main():
                  " && document.getElementById('status').textContent.startsWith('house')")
         print("ok: the next drawing opened while the busy one was drawing")
 
+        # A drawing by address, from the page's own server only.
+        (site / "drawings").mkdir(exist_ok=True)
+        (site / "drawings/house.sgf").write_bytes(house.read_bytes())
+        browser.get(url + "?src=drawings/house.sgf")
+        wait_for(browser, "the house by ?src=",
+                 "const p = document.getElementById('picture');"
+                 "return p.dataset.status === 'drawn' && p.complete && p.naturalWidth > 0")
+        print("ok: ?src= opens a drawing from the same origin")
+        browser.get(url + "?src=http://192.0.2.1/house.sgf")
+        wait_for(browser, "the refusal of another origin", "return document.getElementById('status')"
+                 ".textContent.includes('own server only')")
+        print("ok: ?src= refuses another origin")
+
         # The single file from file://: its worker from a Blob, the wasm inside.
         browser.get((site / "drawview-viewer.html").as_uri())
         wait_for(browser, "the single file's renderer", "return document.getElementById('status')"
