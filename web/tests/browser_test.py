@@ -171,7 +171,7 @@ def main():
         lines += [f"rectangle corner1={i % 50},{i % 40} corner2={32000 - i % 50},{24000 - i % 40}"
                   " fill=cross fill-colour=#204080 colour=#000000 pen-width=400"
                   for i in range(4000)]
-        source.write_text("\n".join(lines) + "\n")
+        source.write_text("\n".join(lines) + "\nend\n")
         native("make", str(source), "-o", str(hostile))
         browser.find_element(By.ID, "file").send_keys(str(hostile))
         wait_for(browser, "the busy drawing's start",
