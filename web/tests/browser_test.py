@@ -163,6 +163,19 @@ def main():
         check(svg.exists() and svg.read_bytes() == native_svg.read_bytes(),
               "the downloaded SVG is drawview's")
 
+        # Zoomed in past the picture's own size, it is drawn again, sharper, at the same place.
+        before = browser.execute_script(
+            "const p = document.getElementById('picture');"
+            "for (let i = 0; i < 6; i++) document.getElementById('zoom-in').click();"
+            "return [p.naturalWidth, p.getBoundingClientRect().width]")
+        wait_for(browser, "the sharper picture",
+                 f"return document.getElementById('picture').naturalWidth > {before[0]}")
+        after = browser.execute_script(
+            "const p = document.getElementById('picture');"
+            "return [p.naturalWidth, p.getBoundingClientRect().width]")
+        check(abs(after[1] - before[1]) < 1,
+              f"zoomed in, the picture is drawn again at {after[0]} pixels wide, shown as before")
+
         # A drawing that keeps the renderer busy: the page must answer while it draws, and
         # the next drawing must open without waiting for it.
         hostile = scratch / "busy.sgf"
