@@ -19,6 +19,7 @@ from typing import Dict, List, Optional
 
 from . import _native
 from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, filter_path, render_outcome
+from ._inspect import check as check_drawing
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -26,7 +27,8 @@ EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 # that crashed in native code or was killed for its memory would.
 TEST_EXIT_ON = "DRAWFILTER_TEST_EXIT_ON"
 
-CONVERTED, IN_PART, FAILED = "converted", "drawn in part", "failed"
+CONVERTED, IN_PART, DAMAGED, FAILED = "converted", "drawn in part", "damaged", "failed"
+WHOLE = "whole"  # convert --check: read whole, nothing rendered
 
 
 def _fs(url: str):
@@ -94,11 +96,13 @@ def output_path(out_dir: str, url: str, fmt: str) -> str:
     return os.path.join(out_dir, stem + "." + fmt)
 
 
-def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optional[float]) -> Dict:
+def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optional[float],
+                check: bool = False) -> Dict:
     """Converts one input on a worker and returns its manifest line.
 
     A local output is written by the native module as drawview writes its outputs; any
-    other fsspec path gets the whole output in one call.
+    other fsspec path gets the whole output in one call. With check, the input is only read
+    and its line carries the verdict of ``drawview check`` (whole, damaged or failed).
     """
     hook = os.environ.get(TEST_EXIT_ON)
     if hook and os.path.basename(url) in hook.split(","):
@@ -109,6 +113,13 @@ def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optiona
     try:
         fs_in, path_in = _fs(url)
         source = path_in if _is_local(fs_in) else fs_in.cat_file(path_in)
+        if check:
+            verdict = check_drawing(source)
+            status = {"whole": WHOLE, "damaged": DAMAGED}.get(verdict.verdict, FAILED)
+            line.update(status=status, error=verdict.reason, output=None,
+                        bytes_in=fs_in.size(path_in))
+            line["seconds"] = round(time.perf_counter() - start, 6)
+            return line
         fs_out, path_out = _fs(out)
         if _is_local(fs_out):
             outcome = render_outcome(source, fmt, width, dpi, path=path_out)
@@ -124,9 +135,10 @@ def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optiona
     return line
 
 
-def convert_chunk(jobs: List, fmt: str, width: Optional[int], dpi: Optional[float]) -> List[Dict]:
+def convert_chunk(jobs: List, fmt: str, width: Optional[int], dpi: Optional[float],
+                  check: bool = False) -> List[Dict]:
     """Converts a few inputs in one task, so that Dask's cost per task is shared."""
-    return [convert_one(url, out, fmt, width, dpi) for url, out in jobs]
+    return [convert_one(url, out, fmt, width, dpi, check) for url, out in jobs]
 
 
 # Inputs per task: at most this many, and few enough to give every worker thread eight
@@ -139,6 +151,8 @@ def chunk_size(inputs: int, threads: int) -> int:
 
 
 def _options(args) -> Dict:
+    if args.check:
+        return {"check": True}
     return {"format": args.format, "width": args.width, "dpi": args.dpi}
 
 
@@ -160,11 +174,14 @@ def read_manifest(path: str) -> Dict[str, Dict]:
 
 
 def _done(line: Optional[Dict], out: str, options: Dict) -> bool:
-    """Whether a manifest line stands for this input's work: converted (or drawn in part,
-    which a second run would draw alike) with the same options, and its output still there."""
-    if line is None or line.get("status") not in (CONVERTED, IN_PART) or line.get("output") != out:
+    """Whether a manifest line stands for this input's work: converted (or drawn in part, or
+    damaged, which a second run would draw alike) with the same options, and its output still
+    there; for --check, a verdict of whole or damaged."""
+    if line is None or any(line.get(k) != v for k, v in options.items()):
         return False
-    if any(line.get(k) != v for k, v in options.items()):
+    if options.get("check"):
+        return line.get("status") in (WHOLE, DAMAGED)
+    if line.get("status") not in (CONVERTED, IN_PART, DAMAGED) or line.get("output") != out:
         return False
     fs, path = _fs(out)
     return fs.exists(path)
@@ -178,12 +195,15 @@ def _parser() -> argparse.ArgumentParser:
     c = sub.add_parser(
         "convert", help="render drawings as SVG, PNG or PDF on a Dask cluster",
         description="Renders every input into OUT/<name>.<format> as drawview render does, "
-                    "in Dask tasks of a few inputs. Exit status: 0 all converted, 1 an input failed "
-                    "or was drawn in part, 2 usage.")
+                    "in Dask tasks of a few inputs. Exit status: 0 all converted, 1 an input failed, "
+                    "was drawn in part or was damaged, 2 usage.")
     c.add_argument("inputs", nargs="+", metavar="INPUT",
                    help="drawings or directories of drawings (fsspec paths)")
-    c.add_argument("-o", "--output", required=True, metavar="OUT",
-                   help="the output directory (an fsspec path)")
+    c.add_argument("-o", "--output", metavar="OUT",
+                   help="the output directory (an fsspec path); not with --check")
+    c.add_argument("--check", action="store_true",
+                   help="render nothing: read each input and write its verdict (whole, "
+                        "damaged or failed, as drawview check says) into the manifest")
     c.add_argument("--format", choices=FORMATS, default="png", help="default: png")
     c.add_argument("--width", type=int, help="raster width in pixels")
     c.add_argument("--dpi", type=float, help="raster resolution (default 96)")
@@ -206,16 +226,16 @@ class _Books:
         self.manifest = manifest
         self.options = options
         self.progress = progress
-        self.counts = {CONVERTED: 0, IN_PART: 0, FAILED: 0}
+        self.counts = {CONVERTED: 0, IN_PART: 0, DAMAGED: 0, FAILED: 0, WHOLE: 0}
 
     def record(self, line: Dict):
         line = dict(line, **self.options)
         self.counts[line["status"]] += 1
         self.manifest.write(json.dumps(line) + "\n")
         self.manifest.flush()
-        if line["status"] != CONVERTED:
-            self.say("%s: %s%s" % (line["input"], "" if line["status"] == FAILED else
-                                   "drawn in part: ", line["error"]))
+        if line["status"] not in (CONVERTED, WHOLE):
+            self.say("%s: %s%s" % (line["input"], "drawn in part: " if line["status"] == IN_PART
+                                   else "", line["error"]))
         self.progress.update(1)
 
     def say(self, message):
@@ -265,7 +285,7 @@ def _run(client, jobs, args, books):
     size = chunk_size(len(jobs), sum(client.nthreads().values()))
     chunks = [list(range(i, min(i + size, len(jobs)))) for i in range(0, len(jobs), size)]
     futures = client.map(convert_chunk, [[jobs[i] for i in c] for c in chunks], fmt=fmt,
-                         width=width, dpi=dpi, pure=False)
+                         width=width, dpi=dpi, check=args.check, pure=False)
     index = {f.key: c for f, c in zip(futures, chunks)}
     suspects = []
     # Results come gathered in batches, in the background: one round trip per finished
@@ -290,7 +310,7 @@ def _run(client, jobs, args, books):
     # Each input whose worker died is tried once more alone, so a death now is its own.
     for i in suspects:
         future = client.submit(convert_one, urls[i], outs[i], fmt=fmt, width=width, dpi=dpi,
-                               pure=False)
+                               check=args.check, pure=False)
         try:
             books.record(future.result())
         except KilledWorker:
@@ -315,6 +335,10 @@ def main(argv=None) -> int:
         parser.error("--dpi must be %g to %g" % (MIN_DPI, MAX_DPI))
     if args.workers is not None and (args.workers < 1 or args.scheduler):
         parser.error("--workers takes a positive count, for the local cluster only")
+    if args.check == (args.output is not None):
+        parser.error("convert needs -o OUT, or --check without it")
+    if args.check:
+        args.output = "."  # no output is written; the names are claimed for nothing
     if "-" in args.inputs or args.output == "-":
         parser.error("a batch reads files and writes into a directory, not standard streams")
 
@@ -325,7 +349,8 @@ def main(argv=None) -> int:
     files = expand_inputs(args.inputs)
     fs_out, out_root = _fs(args.output)
     try:
-        fs_out.makedirs(out_root, exist_ok=True)
+        if not args.check:
+            fs_out.makedirs(out_root, exist_ok=True)
     except OSError as e:
         print("drawfilter: cannot create the output directory %s: %s" % (args.output, e),
               file=sys.stderr)
@@ -339,10 +364,10 @@ def main(argv=None) -> int:
     jobs, skipped = [], 0
     for url, refusal in zip(files, claim_outputs(files, args.output, args.format)):
         out = output_path(args.output, url, args.format)
-        if refusal:  # two drawings of one name would write one output
+        if refusal and not args.check:  # two drawings of one name would write one output
             books.record(_failed((url, out), refusal))
             continue
-        if _local_same_file(url, out):
+        if not args.check and _local_same_file(url, out):
             books.record(_failed((url, out), "its output %s is the input itself" % out))
             continue
         line = previous.get(url)
@@ -368,15 +393,25 @@ def main(argv=None) -> int:
             manifest.close()
 
     c = books.counts
+    if args.check:
+        summary = "%d of %d drawings whole" % (c[WHOLE], len(files))
+        if c[DAMAGED]:
+            summary += ", %d damaged" % c[DAMAGED]
+        if c[FAILED]:
+            summary += ", %d failed" % c[FAILED]
+        print("drawfilter: " + summary, file=sys.stderr)
+        return EXIT_OK if c[WHOLE] == len(files) else EXIT_FAILED
     summary = "%d of %d drawings converted to %s" % (c[CONVERTED], len(files), args.output)
     if skipped:
         summary += " (%d done before)" % skipped
     if c[IN_PART]:
         summary += ", %d drawn in part" % c[IN_PART]
+    if c[DAMAGED]:
+        summary += ", %d damaged" % c[DAMAGED]
     if c[FAILED]:
         summary += ", %d failed" % c[FAILED]
     print("drawfilter: " + summary, file=sys.stderr)
-    return EXIT_OK if c[IN_PART] == 0 and c[FAILED] == 0 else EXIT_FAILED
+    return EXIT_OK if c[IN_PART] == 0 and c[DAMAGED] == 0 and c[FAILED] == 0 else EXIT_FAILED
 
 
 def _local_same_file(url: str, out: str) -> bool:
