@@ -1,4 +1,5 @@
-// host_session.cpp: the host file object over a drawing source and the filter's call sequence.
+// host_session.cpp: the host file object over a drawing source, and the session that steps the
+// filter through its calls.
 #include "host/session/host_session.h"
 
 #include "host/session/damage.h"
@@ -61,7 +62,7 @@ int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
 struct HostSession::State {
     const Filter &filter;
     ItemSink &sink;
-    SourceFile file;
+    SourceFile file{};
     uint32_t key = 0;
     VwInstance *instance = nullptr;
     VwInputStream *stream = nullptr;
@@ -308,6 +309,10 @@ int HostSession::FillerItems() const { return state_->fillerItems; }
 bool HostSession::Ended() const { return state_->drawingEnded; }
 int HostSession::Calls() const { return state_->calls; }
 
+long long HostSession::CallLimit() const {
+    return static_cast<long long>(state_->file.source->Size()) * 2 + 16;
+}
+
 ReadStatus HostSession::Status() const {
     return state_->Healthy() ? ReadStatus::Ok : ReadStatus::Failed;
 }
@@ -362,9 +367,8 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
     if (result.status != ReadStatus::Ok) {
         return result;
     }
-    // A drawing ends with the break of kind 2; a file that never gets there is given up
-    // after more calls than it has bytes, since every call reads at least a record.
-    const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
+    // A drawing ends with the break of kind 2; a file that never gets there is given up.
+    const long long callLimit = session.CallLimit();
     SavedPosition saved;
     bool haveSaved = false;
     bool resumed = false;

@@ -1,4 +1,4 @@
-// host_session.h: one drawing read through the filter, item by item, into a sink.
+// host_session.h: one drawing read through the filter into a sink, whole or a call at a time.
 #pragma once
 
 #include "host/session/drawing_source.h"
@@ -90,6 +90,9 @@ class HostSession {
 
     bool Ended() const;
     int Calls() const;
+    // The read calls after which a drawing that never reaches its end is given up: more
+    // calls than it has bytes, since every call reads at least a record.
+    long long CallLimit() const;
     // Ok so far, or Failed once a host read or the sink failed (with Error() saying why):
     // the drawing cannot be trusted past that point.
     ReadStatus Status() const;

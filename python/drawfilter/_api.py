@@ -300,9 +300,8 @@ class Drawing:
         return got
 
     def __iter__(self) -> Iterator[Item]:
-        # Every call reads at least a record, so a drawing is given up after more calls
-        # than it has bytes, as drawview does.
-        limit = self._live().size * 2 + 16
+        # A drawing that never reaches its end is given up where drawview gives it up.
+        limit = self._live().call_limit
         while not self.ended:
             if self.calls >= limit:
                 raise Error("%s: the drawing never reached its end; gave up after %d read calls"

@@ -296,6 +296,7 @@ class Reader {
         return Live().Ended() ? Live().Damage() : std::string();
     }
     int Calls() { return Live().Calls(); }
+    long long CallLimit() { return Live().CallLimit(); }
     uint64_t Size() {
         Live();
         return source_->Size();
@@ -501,6 +502,7 @@ PYBIND11_MODULE(_native, m) {
         .def_property_readonly("ended", &Reader::Ended)
         .def_property_readonly("damage", &Reader::Damage)
         .def_property_readonly("calls", &Reader::Calls)
+        .def_property_readonly("call_limit", &Reader::CallLimit)
         .def_property_readonly("size", &Reader::Size)
         .def("tell", &Reader::Tell)
         .def("save", &Reader::Save)

@@ -272,8 +272,9 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     std::vector<uint8_t> bytes = Make(source);
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
-    // Its two sides cross 2 x 3800 x 0.5 = 3800 rows.
-    const uint64_t perFigure = 5 + 4 * 64 + 3800 + page;
+    // Its two sides run from -50 to 1850 pixels; counted on the page and its pixel of
+    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows.
+    const uint64_t perFigure = 5 + 4 * 64 + 3604 + page;
     const uint64_t expected = (budget - page) / perFigure; // the background first
     ASSERT_LT(expected, 200u);
     // Each large one left out still costs its 5 points measured.
