@@ -449,9 +449,21 @@ TEST_F(Bounds, TheSameDrawingGivesTheSameBytesAloneInSequenceAndInThreads) {
     EXPECT_EQ(Occurrences(pdf, "/CreationDate"), 0u);
     EXPECT_EQ(Occurrences(pdf, "/ModDate"), 0u);
     setenv("SOURCE_DATE_EPOCH", "86400", 1);
-    Render(house, Format::Pdf, pdf);
-    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_TRUE(Render(house, Format::Pdf, pdf).notes.empty());
     EXPECT_EQ(Occurrences(pdf, "/CreationDate (19700102000000Z)"), 1u);
+    // A value that is no time gives no date, and says so.
+    for (const char *wrong :
+         {"yesterday", "86400s", "-1", "253402300800", "99999999999999999999"}) {
+        setenv("SOURCE_DATE_EPOCH", wrong, 1);
+        RenderResult r = Render(house, Format::Pdf, pdf);
+        EXPECT_EQ(Occurrences(pdf, "/CreationDate"), 0u) << wrong;
+        ASSERT_EQ(r.notes.size(), 1u) << wrong;
+        EXPECT_EQ(r.notes[0], std::string("SOURCE_DATE_EPOCH ") + wrong +
+                                  " is not whole seconds since 1970 up to the year 9999; the PDF "
+                                  "carries no date");
+        EXPECT_EQ(r.status, RenderStatus::Drawn) << wrong;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST_F(Bounds, EachPageTakesItsMemoryBeforeItIsMadeAndGivesItBack) {
