@@ -158,7 +158,8 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         }
         return s;
     };
-    Renderer *renderer = nullptr;
+    // Read only by the ODG surface: a build without it sets it and never reads it.
+    [[maybe_unused]] Renderer *renderer = nullptr;
 #if DRAWHOST_ODG
     std::unique_ptr<OdgDocument> odg;
 #endif
