@@ -3,6 +3,7 @@
 
 #include "host/render/renderer.h"
 #include "host/session/host_session.h"
+#include "host/text/printable.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -73,8 +74,9 @@ struct MemoryHold {
 };
 
 // The PDF's creation date: none, unless SOURCE_DATE_EPOCH gives one (whole seconds since
-// 1970, UTC), so that the same drawing gives the same bytes.
-std::string SourceDate() {
+// 1970, UTC), so that the same drawing gives the same bytes. A value that is no such time
+// gives no date either, and a note that says so: a build that set it wants to know.
+std::string SourceDate(std::string &note) {
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr || *epoch == 0) {
         return {};
@@ -83,7 +85,9 @@ std::string SourceDate() {
     errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);
     if (errno != 0 || *end != 0 || seconds < 0 || seconds > 253402300799LL) {
-        return {}; // not a time up to the year 9999: ignored, as no time
+        note = "SOURCE_DATE_EPOCH " + Printable(epoch) +
+               " is not whole seconds since 1970 up to the year 9999; the PDF carries no date";
+        return {};
     }
     time_t t = static_cast<time_t>(seconds);
     struct tm utc {};
@@ -113,6 +117,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     const bool sized = options.width > 0 || options.dpi > 0;
     const FormatInfo &info = InfoOf(options.format);
     std::string scaledDown;
+    std::string dateNote;
     PageScale scale = [&](int w, int h) {
         if (!info.sized) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
@@ -121,7 +126,10 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             return static_cast<double>(options.width) / w;
         }
         double s = dpi / kUnitsPerInch;
-        if (info.raster && !sized) {
+        // The SVG page is bounded as the PNG's is: its size is the scale its budget, its
+        // hatch tiles and its one-unit pens are worked out at, so that the same drawing
+        // fits the same way in both.
+        if (!sized) {
             const double bounded = DefaultRasterScale(w, h);
             if (bounded < s) {
                 const double wanted = RasterPixels(w, h, s);
@@ -160,7 +168,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             cairo_surface_t *s =
                 cairo_pdf_surface_create_for_stream(Collect, &vectorBytes, page.width, page.height);
             // cairo writes the time of day as the creation date unless it is set empty.
-            const std::string date = SourceDate();
+            const std::string date = SourceDate(dateNote);
             cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
             cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
             return s;
@@ -196,6 +204,9 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     const RenderWork &work = result.work;
     if (!scaledDown.empty()) {
         result.notes.push_back(scaledDown);
+    }
+    if (!dateNote.empty()) {
+        result.notes.push_back(dateNote);
     }
     if (work.figuresPastRange > 0) {
         result.notes.push_back(std::to_string(work.figuresPastRange) +

@@ -10,6 +10,7 @@ manifest converts only what is not done yet.
 from __future__ import annotations
 
 import argparse
+import asyncio
 import json
 import os
 import sys
@@ -343,13 +344,11 @@ def _convert(client, jobs, args, books, threads, futures):
                     books.record(line)
                 future.release()
                 continue
-            if future.status == "error" and isinstance(result, tuple):
-                result = result[1]  # an error comes as (type, exception, traceback)
-            if isinstance(result, KilledWorker):
-                suspects += chunk  # which of them did it is found alone
-            else:
-                for i in chunk:
-                    books.record(_failed(jobs[i], "%s: %s" % (type(result).__name__, result)))
+            # A chunk never fails for its inputs' own faults (each gets its line), so any
+            # error of the task is the cluster's: its worker died (KilledWorker), or died
+            # holding the result, which is then lost or cancelled. Which input, if any,
+            # was to blame is found alone.
+            suspects += chunk
             future.release()
     # Each input whose worker died is tried once more alone, so a death now is its own.
     for i in suspects:
@@ -363,7 +362,7 @@ def _convert(client, jobs, args, books, threads, futures):
         except KilledWorker:
             books.record(_failed(jobs[i], "the worker converting it died twice (a crash or "
                                           "an out-of-memory kill)"))
-        except Exception as e:
+        except (Exception, asyncio.CancelledError) as e:  # a lost result comes cancelled
             books.record(_failed(jobs[i], "%s: %s" % (type(e).__name__, e)))
         future.release()
 
