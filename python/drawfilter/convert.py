@@ -169,7 +169,8 @@ def _options(args) -> Dict:
 
 
 def _stands(line: Dict) -> bool:
-    """A converted (or drawn-in-part) line whose output is still there."""
+    """A line of written work (converted, drawn in part, damaged) whose output is still
+    there."""
     if line.get("status") not in WRITTEN or not isinstance(line.get("output"), str):
         return False
     try:
