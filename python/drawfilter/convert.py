@@ -236,7 +236,7 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("--scheduler", metavar="ADDRESS",
                    help="an existing cluster's scheduler (tcp://HOST:PORT or tls://HOST:PORT); "
                         "default: a local cluster on the loopback")
-    c.add_argument("-j", "--jobs", "--workers", dest="jobs", type=int, metavar="N",
+    c.add_argument("--jobs", "--workers", dest="jobs", type=int, metavar="N",
                    help="worker processes of the local cluster (default: the cores)")
     c.add_argument("--dashboard", type=int, nargs="?", const=0, metavar="PORT",
                    help="serve the local cluster's dashboard on 127.0.0.1:PORT "
