@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The raster and the SVG at 128 pixels wide whatever the extent, the PDF at its
     // physical size, as the tool makes it: the budget grows with the page, so every
     // format is held to the work its page allows.
-    for (drawview::Format format :
-         {drawview::Format::Png, drawview::Format::Svg, drawview::Format::Pdf}) {
+    for (const drawview::FormatInfo &info : drawview::kFormats) {
         drawview::RenderOptions options;
-        options.format = format;
-        options.width = format == drawview::Format::Pdf ? 0 : 128;
+        options.format = info.format;
+        options.width = info.sized ? 128 : 0;
         drawview::MemorySource source(data, size);
         std::vector<uint8_t> out;
         drawview::RenderResult result =
@@ -59,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const drawview::RenderWork &work = result.work;
         FUZZ_CHECK(work.units <= work.budget || work.budget == 0);
         FUZZ_CHECK(result.Ok() == !out.empty());
+        // Damage outranks drawn in part, so a damaged page may have spent its budget too.
         FUZZ_CHECK((result.status == drawview::RenderStatus::DrawnInPart) == work.exhausted ||
-                   !result.Ok());
+                   !result.Ok() || result.status == drawview::RenderStatus::Damaged);
     }
     return 0;
 }

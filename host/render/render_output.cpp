@@ -45,38 +45,6 @@ double DefaultRasterScale(int width, int height) {
     return s;
 }
 
-std::optional<Format> FormatFromName(const std::string &name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return std::nullopt;
-    }
-    std::string ext = name.substr(dot + 1);
-    for (char &c : ext) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (ext == "svg") {
-        return Format::Svg;
-    }
-    if (ext == "png") {
-        return Format::Png;
-    }
-    if (ext == "pdf") {
-        return Format::Pdf;
-    }
-    return std::nullopt;
-}
-
-const char *FormatExtension(Format format) {
-    switch (format) {
-    case Format::Svg:
-        return "svg";
-    case Format::Pdf:
-        return "pdf";
-    default:
-        return "png";
-    }
-}
-
 namespace {
 
 // The page's share of a batch's memory: a raster is its pixels, twice for the PNG bytes
@@ -84,12 +52,7 @@ namespace {
 // (kMaxHatchPatterns of kMaxHatchTile squared), taken as a fixed share.
 uint64_t PageBytes(Format format, const Page &page) {
     const uint64_t raster = uint64_t{4} * static_cast<uint64_t>(page.width) * page.height;
-    switch (format) {
-    case Format::Png:
-        return 2 * raster;
-    default:
-        return uint64_t{64} << 20;
-    }
+    return InfoOf(format).raster ? 2 * raster : uint64_t{64} << 20;
 }
 
 // The memory a page holds of the batch's budget, given back when it goes.
@@ -149,16 +112,17 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
     const bool sized = options.width > 0 || options.dpi > 0;
+    const FormatInfo &info = InfoOf(options.format);
     std::string scaledDown;
     PageScale scale = [&](int w, int h) {
-        if (options.format == Format::Pdf) {
+        if (!info.sized) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
         }
         if (options.width > 0) {
             return static_cast<double>(options.width) / w;
         }
         double s = dpi / kUnitsPerInch;
-        if (options.format == Format::Png && !sized) {
+        if (info.raster && !sized) {
             const double bounded = DefaultRasterScale(w, h);
             if (bounded < s) {
                 const double wanted = RasterPixels(w, h, s);
@@ -206,9 +170,11 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         return nullptr;
     };
     Renderer renderer(scale, factory, source.Size());
-    ReadResult read = ReadDrawing(filter, source, renderer);
+    ReadOptions readOptions;
+    readOptions.dropFiller = true; // a damaged drawing is drawn as far as its whole records
+    ReadResult read = ReadDrawing(filter, source, renderer, readOptions);
     result.work = renderer.Work();
-    if (read.status != ReadStatus::Ok) {
+    if (read.status != ReadStatus::Ok && read.status != ReadStatus::Damaged) {
         result.status = read.status == ReadStatus::NotADrawing ? RenderStatus::NotADrawing
                                                                : RenderStatus::Failed;
         result.error = read.error;
@@ -241,13 +207,17 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     }
     if (work.exhausted) {
         result.status = RenderStatus::DrawnInPart;
-        result.notes.push_back(
-            "drawn in part: " +
-            (work.hatchesFull
-                 ? "more than " + std::to_string(kMaxHatchPatterns) + " distinct hatches"
-                 : "its work passed the budget of " + Thousands(work.budget) +
-                       " units for its size and page") +
-            "; " + std::to_string(work.figuresDrawn) + " figures were drawn");
+        result.notes.push_back("drawn in part: its work passed the budget of " +
+                               Thousands(work.budget) + " units for its size and page; " +
+                               Thousands(work.figuresLeftOut) +
+                               (work.figuresLeftOut == 1 ? " figure" : " figures") + " left out" +
+                               (work.stopped ? " and the rest not drawn" : "") + ", " +
+                               Thousands(work.figuresDrawn) + " drawn");
+    }
+    // Damage outranks drawn in part: the page holds at most what the file still holds.
+    if (read.status == ReadStatus::Damaged) {
+        result.status = RenderStatus::Damaged;
+        result.notes.push_back(read.error);
     }
     return result;
 }
@@ -321,7 +291,7 @@ RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
     if (!result.Ok()) {
         return result;
     }
-    if (options.format == Format::Png) {
+    if (InfoOf(options.format).raster) {
         std::string why;
         if (!WritePng(surface, out, why)) {
             result.status = RenderStatus::Failed;

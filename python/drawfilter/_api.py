@@ -10,13 +10,22 @@ import warnings
 from typing import Iterator, List, NamedTuple, Optional, Union
 
 from . import _native
-from ._errors import (DrawnInPart, DrawnInPartWarning, Error, InputError, NotADrawing,
-                      OutputError, RenderError)
+from ._errors import (DamagedDrawing, DamagedDrawingWarning, DrawnInPart, DrawnInPartWarning,
+                      Error, InputError, NotADrawing, OutputError, RenderError)
 
 Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, "BinaryIO"]
 
-FORMATS = ("svg", "png", "pdf")
-MAX_PIXELS = 16384  # a raster side never exceeds this, as in drawview
+# drawview's table of formats and its bounds, as the native half exports them.
+FORMATS = _native.FORMATS
+_BY_EXTENSION = dict(zip(_native.EXTENSIONS, FORMATS))
+MAX_PIXELS = _native.MAX_PIXELS  # a raster side never exceeds this
+MIN_DPI = _native.MIN_DPI
+MAX_DPI = _native.MAX_DPI
+
+
+def _choices(names) -> str:
+    """The names as a message lists them: "a, b or c"."""
+    return ", ".join(names[:-1]) + " or " + names[-1]
 
 _load_lock = threading.Lock()
 _loaded: Optional[str] = None
@@ -279,9 +288,8 @@ class Drawing:
         return [] if items is None else [Item(*t) for t in items]
 
     def __iter__(self) -> Iterator[Item]:
-        # Every call reads at least a record, so a drawing is given up after more calls
-        # than it has bytes, as drawview does.
-        limit = self._live().size * 2 + 16
+        # A drawing that never reaches its end is given up where drawview gives it up.
+        limit = self._live().call_limit
         while not self.ended:
             if self.calls >= limit:
                 raise Error("%s: the drawing never reached its end; gave up after %d read calls"
@@ -323,7 +331,7 @@ def open(source: Source) -> Drawing:  # noqa: A001 - the package's natural verb
 
 class RenderOutcome(NamedTuple):
     """What one render gave, for callers that keep books (the batch conversion)."""
-    status: str  # "converted", "drawn in part" or "failed"
+    status: str  # "converted", "drawn in part", "damaged" or "failed"
     data: Optional[bytes]
     notes: List[str]
     error: Optional[str]
@@ -334,18 +342,18 @@ class RenderOutcome(NamedTuple):
 
 def _check_options(fmt, width, dpi):
     if fmt not in FORMATS:
-        raise ValueError("format must be svg, png or pdf, not %r" % (fmt,))
+        raise ValueError("format must be %s, not %r" % (_choices(FORMATS), fmt))
     if width is not None and not (1 <= int(width) <= MAX_PIXELS):
         raise ValueError("width must be 1 to %d pixels" % MAX_PIXELS)
-    if dpi is not None and not (1.0 <= float(dpi) <= 20000.0):
-        raise ValueError("dpi must be 1 to 20000")
+    if dpi is not None and not (MIN_DPI <= float(dpi) <= MAX_DPI):
+        raise ValueError("dpi must be %g to %g" % (MIN_DPI, MAX_DPI))
     return fmt, 0 if width is None else int(width), 0.0 if dpi is None else float(dpi)
 
 
 def format_from_name(path: str) -> Optional[str]:
-    """The format an output name's extension gives (svg, png or pdf), if any."""
+    """The format an output name's extension gives (one of FORMATS), if any."""
     ext = os.path.splitext(os.fspath(path))[1].lower().lstrip(".")
-    return ext if ext in FORMATS else None
+    return _BY_EXTENSION.get(ext)
 
 
 def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None,
@@ -362,6 +370,7 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
         data, fmt, w, d, path, write_partial)
     kinds = {_native.DRAWN: ("converted", None),
              _native.DRAWN_IN_PART: ("drawn in part", DrawnInPart),
+             _native.DAMAGED: ("damaged", DamagedDrawing),
              _native.NOT_A_DRAWING: ("failed", NotADrawing),
              _native.REFUSED: ("failed", RenderError),
              _native.NO_INPUT: ("failed", InputError),
@@ -369,6 +378,9 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
     status, exception = kinds[outcome]
     if status == "drawn in part" and not error:
         error = "; ".join(notes) or "drawn in part"
+    if status == "damaged" and not error:
+        # The damage is the last note; a drawn-in-part note may come before it.
+        error = notes[-1] if notes else "damaged"
     return RenderOutcome(status, data, list(notes), error or None, exception, bytes_in,
                          bytes_out)
 
@@ -381,6 +393,11 @@ def _finish(outcome: RenderOutcome, name: str, strict: bool):
         if strict:
             raise DrawnInPart(message, outcome.data, outcome.notes)
         warnings.warn(DrawnInPartWarning(message), stacklevel=3)
+    if outcome.status == "damaged":
+        message = "%s: %s" % (name, outcome.error)
+        if strict:
+            raise DamagedDrawing(message, outcome.data, outcome.notes, outcome.error)
+        warnings.warn(DamagedDrawingWarning(message), stacklevel=3)
 
 
 def render(source: Source, format: str = "png", width: Optional[int] = None,
@@ -390,7 +407,9 @@ def render(source: Source, format: str = "png", width: Optional[int] = None,
     The bytes are those ``drawview render`` writes with the same options; ``width``
     (pixels) and ``dpi`` left at None take drawview's defaults (96 dpi). A drawing
     drawn only in part returns its bytes with a DrawnInPartWarning, or raises
-    DrawnInPart when ``strict`` is set. Raises NotADrawing, RenderError or InputError.
+    DrawnInPart when ``strict`` is set; a damaged one (cut short, say) returns what came
+    before the damage with a DamagedDrawingWarning, or raises DamagedDrawing. Raises
+    NotADrawing, RenderError or InputError.
     """
     outcome = render_outcome(source, format, width, dpi)
     _finish(outcome, _name(source), strict)
@@ -403,16 +422,16 @@ def render_to(source: Source, path: Union[str, "os.PathLike[str]"], format: Opti
     """Renders a drawing into the file at path, as ``drawview render -o PATH`` writes it.
 
     The format comes from the extension unless given. Returns the number of bytes
-    written. With ``strict``, a drawing drawn only in part raises DrawnInPart and
-    writes nothing.
+    written. With ``strict``, a drawing drawn only in part raises DrawnInPart, and a
+    damaged one DamagedDrawing, and writes nothing.
     """
     path = os.fspath(path)
     if path == "-":
         raise ValueError("render_to writes a file; render() returns the bytes for a stream")
     fmt = format or format_from_name(path)
     if fmt is None:
-        raise ValueError("cannot tell the format of %s (use .svg, .png or .pdf, or format=)"
-                         % path)
+        raise ValueError("cannot tell the format of %s (use %s, or format=)"
+                         % (path, _choices(["." + e for e in _native.EXTENSIONS])))
     outcome = render_outcome(source, fmt, width, dpi, path, write_partial=not strict)
     _finish(outcome, _name(source), strict)
     return outcome.bytes_out

@@ -1,4 +1,5 @@
 // module.cpp: the native half of the Python package: the filter, the host session, rendering.
+#include "host/batch/batch_inputs.h"
 #include "host/dump/item_decoder.h"
 #include "host/output/output_file.h"
 #include "host/render/render_output.h"
@@ -6,6 +7,7 @@
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
 
+#include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -136,6 +138,8 @@ py::object ToPython(const drawview::Value &v) {
     switch (v.kind) {
     case Kind::Int:
         return py::int_(v.number);
+    case Kind::Decimal:
+        return py::float_(std::stod(v.text)); // as a JSON reader takes the written digits
     case Kind::Word:
     case Kind::Text: {
         PyObject *s =
@@ -286,6 +290,7 @@ class Reader {
 
     bool Ended() { return Live().Ended(); }
     int Calls() { return Live().Calls(); }
+    long long CallLimit() { return Live().CallLimit(); }
     uint64_t Size() {
         Live();
         return source_->Size();
@@ -362,13 +367,13 @@ enum Outcome {
     kRefused = 3,
     kNoInput = 4,
     kNotWritten = 5,
+    kDamaged = 6,
 };
 
 drawview::RenderOptions Options(const std::string &format, int width, double dpi) {
     drawview::RenderOptions options;
-    options.format = format == "svg"   ? drawview::Format::Svg
-                     : format == "pdf" ? drawview::Format::Pdf
-                                       : drawview::Format::Png;
+    // _api.py has checked the name against FORMATS, which is the same table's.
+    options.format = drawview::FormatNamed(format).value_or(drawview::Format::Png);
     options.width = width;
     options.dpi = dpi;
     return options;
@@ -376,7 +381,7 @@ drawview::RenderOptions Options(const std::string &format, int width, double dpi
 
 // Renders source; when path is given, writes the output there as drawview writes its
 // outputs. Returns (outcome, bytes or None, notes, error, bytes in, bytes out).
-// A drawing drawn in part is written only when writePartial is set.
+// A drawing drawn in part, or damaged, is written only when writePartial is set.
 py::tuple Render(const py::object &source, const std::string &format, int width, double dpi,
                  const std::optional<std::string> &path, bool writePartial) {
     std::string error;
@@ -393,7 +398,8 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     {
         py::gil_scoped_release release;
         result = drawview::RenderDrawing(filter, *input, options, out);
-        bool partial = result.status == drawview::RenderStatus::DrawnInPart;
+        bool partial = result.status == drawview::RenderStatus::DrawnInPart ||
+                       result.status == drawview::RenderStatus::Damaged;
         if (result.Ok() && path.has_value() && (writePartial || !partial)) {
             written = drawview::WriteOutput(*path, out, error);
         }
@@ -411,6 +417,8 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
         outcome = kNotWritten;
     } else if (result.status == drawview::RenderStatus::DrawnInPart) {
         outcome = kDrawnInPart;
+    } else if (result.status == drawview::RenderStatus::Damaged) {
+        outcome = kDamaged;
     }
     py::object bytes = py::none();
     if (result.Ok() && !path.has_value()) {
@@ -457,6 +465,7 @@ PYBIND11_MODULE(_native, m) {
         .def("read_call", &Reader::ReadCall, py::arg("stop_every"))
         .def_property_readonly("ended", &Reader::Ended)
         .def_property_readonly("calls", &Reader::Calls)
+        .def_property_readonly("call_limit", &Reader::CallLimit)
         .def_property_readonly("size", &Reader::Size)
         .def("tell", &Reader::Tell)
         .def("save", &Reader::Save)
@@ -482,13 +491,51 @@ PYBIND11_MODULE(_native, m) {
         "Whether an input's first two bytes can start a drawing: (status, why), as drawview "
         "says it.");
 
+    // The batch input rule, shared with drawview's batch: the listing is the caller's.
+    m.def("has_output_extension", &drawview::HasOutputExtension, py::arg("name"),
+          "Whether a name has an extension drawview writes (.svg, .png, .pdf, in any case): "
+          "such a file in a listed directory is not an input.");
+    m.def(
+        "starts_as_drawing",
+        [](const std::string &path) {
+            py::gil_scoped_release release;
+            return drawview::StartsAsDrawing(path);
+        },
+        py::arg("path"), "Whether a local file's first two bytes start a drawing.");
+    m.def(
+        "claim_output_names",
+        [](const std::vector<std::pair<std::string, std::string>> &claims,
+           const std::function<bool(size_t)> &startsAsDrawing) {
+            std::vector<drawview::OutputClaim> made;
+            for (const auto &[input, output] : claims) {
+                made.push_back({input, output, false});
+            }
+            return drawview::ClaimOutputNames(made, startsAsDrawing);
+        },
+        py::arg("claims"), py::arg("starts_as_drawing"),
+        "Gives out output names to (input, output) pairs in order; starts_as_drawing(i) is "
+        "asked only of inputs whose name another wants. For each, '' when it may write its "
+        "output, else why not.");
+
     m.def("render", &Render, py::arg("source"), py::arg("format"), py::arg("width"), py::arg("dpi"),
           py::arg("path"), py::arg("write_partial"),
           "Renders a drawing: (outcome, bytes, notes, error, bytes in, bytes out).");
+    // The formats' names and extensions in drawview's order, and the bounds its options check.
+    py::tuple names(std::size(drawview::kFormats)), extensions(std::size(drawview::kFormats));
+    for (size_t i = 0; i < std::size(drawview::kFormats); ++i) {
+        names[i] = drawview::kFormats[i].name;
+        extensions[i] = drawview::kFormats[i].extension;
+    }
+    m.attr("FORMATS") = names;
+    m.attr("EXTENSIONS") = extensions;
+    m.attr("MAX_PIXELS") = drawview::kMaxPixels;
+    m.attr("MIN_DPI") = drawview::kMinDpi;
+    m.attr("MAX_DPI") = drawview::kMaxDpi;
     m.attr("DRAWN") = static_cast<int>(kDrawn);
     m.attr("DRAWN_IN_PART") = static_cast<int>(kDrawnInPart);
     m.attr("NOT_A_DRAWING") = static_cast<int>(kNotADrawing);
     m.attr("REFUSED") = static_cast<int>(kRefused);
     m.attr("NO_INPUT") = static_cast<int>(kNoInput);
     m.attr("NOT_WRITTEN") = static_cast<int>(kNotWritten);
+    m.attr("DAMAGED") = static_cast<int>(kDamaged);
 }

@@ -22,11 +22,11 @@ def same_output(a, b):
     return a == b
 
 
-def drawview_render(path, out, fmt, options):
+def drawview_render(path, out, fmt, options, check=True):
     args = ["render", str(path), "-o", str(out), "--format", fmt]
     for key, value in options.items():
         args += ["--" + key, str(value)]
-    drawview(*args)
+    drawview(*args, check=check)
     return pathlib.Path(out).read_bytes()
 
 
@@ -60,29 +60,41 @@ def test_render_errors(drawings, tmp_path):
         drawfilter.render(tmp_path / "missing.sgf")
     with pytest.raises(drawfilter.OutputError):
         drawfilter.render_to(drawings["house"], tmp_path / "no" / "such" / "dir.png")
-    for bad in ({"format": "gif"}, {"width": 0}, {"width": 16385}, {"dpi": 0}):
-        with pytest.raises(ValueError):
+    for bad, message in (({"format": "gif"}, "format must be svg, png or pdf, not 'gif'"),
+                         ({"width": 0}, "width must be 1 to 16384 pixels"),
+                         ({"width": 16385}, "width must be 1 to 16384 pixels"),
+                         ({"dpi": 0}, "dpi must be 1 to 20000"),
+                         ({"dpi": 20001}, "dpi must be 1 to 20000")):
+        with pytest.raises(ValueError, match=message):
             drawfilter.render(drawings["house"], **{"format": "png", **bad})
-    with pytest.raises(ValueError, match="format"):
+    with pytest.raises(ValueError, match=r"\(use \.svg, \.png or \.pdf, or format=\)"):
         drawfilter.render_to(drawings["house"], tmp_path / "out.bmp")
+    assert drawfilter.format_from_name("a/b.PDF") == "pdf"
+    assert drawfilter.format_from_name("b.pdf.gz") is None
 
 
 def test_truncated_drawings_render_what_they_received(drawings, tmp_path):
     data = pathlib.Path(drawings["house"]).read_bytes()
     rendered = 0
-    for n in range(0, len(data), 11):
-        try:
+    for n in range(10, len(data), 11):
+        with pytest.warns(drawfilter.DamagedDrawingWarning,
+                          match="(truncated|no end record): the drawing ends at byte %d" % n):
             drawfilter.render(data[:n], "png", width=64)
-            rendered += 1
-        except drawfilter.Error:
-            pass
+        rendered += 1
     assert rendered > 0
-    # A few cuts against drawview itself: the same bytes, or a failure in both.
+    # A few cuts against drawview itself: the same bytes, exit status 1 there.
     for n in (len(data) // 3, len(data) // 2, len(data) - 5):
         cut = tmp_path / ("cut%d.sgf" % n)
         cut.write_bytes(data[:n])
-        got = drawfilter.render(cut, "svg")
-        assert same_output(got, drawview_render(cut, tmp_path / "cut.svg", "svg", {}))
+        with pytest.warns(drawfilter.DamagedDrawingWarning):
+            got = drawfilter.render(cut, "svg")
+        assert same_output(got, drawview_render(cut, tmp_path / "cut.svg", "svg", {}, False))
+        assert drawview("render", str(cut), "-o", str(tmp_path / "c.svg"),
+                        check=False).returncode == 1
+    with pytest.raises(drawfilter.DamagedDrawing) as raised:
+        drawfilter.render(data[:700], "png", strict=True)
+    assert raised.value.reason.startswith("truncated: the drawing ends at byte 700, inside")
+    assert raised.value.data[:8] == b"\x89PNG\r\n\x1a\n"
 
 
 def test_drawn_in_part_warns_or_raises(monkeypatch, drawings, tmp_path):

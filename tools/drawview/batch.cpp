@@ -1,6 +1,8 @@
 // batch.cpp: the work queue, the worker threads, the progress bar and the summary.
 #include "batch.h"
 
+#include "progress.h"
+
 #include "host/output/output_file.h"
 #include "host/render/page_budget.h"
 #include "host/session/host_session.h"
@@ -23,52 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Progress {
-  public:
-    Progress(size_t total, bool enabled) : total_(total), enabled_(enabled) {}
-
-    void Step(const std::string &name) {
-        std::lock_guard<std::mutex> guard(lock_);
-        ++done_;
-        Draw(Printable(name));
-    }
-    void Say(const std::string &message) {
-        std::lock_guard<std::mutex> guard(lock_);
-        Clear();
-        std::fprintf(stderr, "drawview: %s\n", message.c_str());
-        Draw("");
-    }
-    void End() {
-        std::lock_guard<std::mutex> guard(lock_);
-        Clear();
-    }
-
-  private:
-    void Clear() {
-        if (enabled_) {
-            std::fprintf(stderr, "\r\033[K");
-        }
-    }
-    void Draw(const std::string &name) {
-        if (!enabled_) {
-            return;
-        }
-        constexpr size_t width = 30;
-        size_t filled = total_ == 0 ? width : done_ * width / total_;
-        std::string bar(filled, '#');
-        bar.append(width - filled, '.');
-        std::string shown = name.size() > 40 ? "..." + name.substr(name.size() - 37) : name;
-        std::fprintf(stderr, "\r\033[K[%s] %zu/%zu %s", bar.c_str(), done_, total_, shown.c_str());
-        std::fflush(stderr);
-    }
-
-    std::mutex lock_;
-    size_t total_;
-    size_t done_ = 0;
-    bool enabled_;
-};
-
-enum class Outcome { Written, InPart, Failed };
+enum class Outcome { Written, InPart, Damaged, Failed };
 
 // What one file of the batch is to become, decided before any is drawn.
 struct Job {
@@ -77,9 +34,7 @@ struct Job {
     std::string refusal; // set: the file is not drawn, for this reason
 };
 
-// No output may replace an input. The other names are given out to inputs without an
-// extension drawview writes first, so that an earlier run's output named among the inputs
-// never takes the name from its own drawing.
+// No output may replace an input; the other names go by the batch's claims.
 std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOptions &options) {
     std::vector<Job> jobs(files.size());
     std::vector<FileIdentity> inputs;
@@ -102,17 +57,15 @@ std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOption
             }
         }
     }
-    std::map<std::string, size_t> owner;
-    for (bool outputNamed : {false, true}) {
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            if (!jobs[i].refusal.empty() || HasOutputExtension(jobs[i].input) != outputNamed) {
-                continue;
-            }
-            auto [it, fresh] = owner.emplace(jobs[i].output, i);
-            if (!fresh) {
-                jobs[i].refusal = "its output " + Printable(jobs[i].output) +
-                                  " is already that of " + Printable(jobs[it->second].input);
-            }
+    std::vector<OutputClaim> claims;
+    for (const Job &job : jobs) {
+        claims.push_back({job.input, job.output, !job.refusal.empty()});
+    }
+    std::vector<std::string> refusals =
+        ClaimOutputNames(claims, [&](size_t i) { return StartsAsDrawing(jobs[i].input); });
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].refusal.empty()) {
+            jobs[i].refusal = refusals[i];
         }
     }
     return jobs;
@@ -146,7 +99,9 @@ Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &rende
         progress.Say(error);
         return Outcome::Failed;
     }
-    return result.status == RenderStatus::Drawn ? Outcome::Written : Outcome::InPart;
+    return result.status == RenderStatus::Drawn     ? Outcome::Written
+           : result.status == RenderStatus::Damaged ? Outcome::Damaged
+                                                    : Outcome::InPart;
 }
 
 } // namespace
@@ -178,7 +133,7 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
         render.memory = &budget;
     }
     Progress progress(jobs.size(), options.progress);
-    std::atomic<size_t> next{0}, written{0}, inPart{0}, failed{0};
+    std::atomic<size_t> next{0}, written{0}, inPart{0}, damaged{0}, failed{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             Outcome outcome = Outcome::Failed;
@@ -189,7 +144,10 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
             } catch (const std::exception &e) {
                 progress.Say(Printable(jobs[i].input) + ": " + e.what());
             }
-            (outcome == Outcome::Failed ? failed : outcome == Outcome::InPart ? inPart : written)++;
+            (outcome == Outcome::Failed    ? failed
+             : outcome == Outcome::InPart  ? inPart
+             : outcome == Outcome::Damaged ? damaged
+                                           : written)++;
             progress.Step(jobs[i].input);
         }
     };
@@ -210,12 +168,16 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
     }
     progress.End();
     summary.inPart = inPart;
-    summary.written = written + inPart;
+    summary.damaged = damaged;
+    summary.written = written + inPart + damaged;
     summary.failed = failed;
     std::fprintf(stderr, "drawview: %zu of %zu drawings converted to %s", summary.written,
                  summary.files, outName.c_str());
     if (summary.inPart > 0) {
         std::fprintf(stderr, ", %zu of them drawn in part", summary.inPart);
+    }
+    if (summary.damaged > 0) {
+        std::fprintf(stderr, ", %zu of them damaged", summary.damaged);
     }
     if (summary.failed > 0) {
         std::fprintf(stderr, ", %zu failed", summary.failed);

@@ -39,10 +39,6 @@ bool Load(const std::string &path, Filter &filter) {
     return true;
 }
 
-Format ParseFormat(const std::string &name) {
-    return name == "svg" ? Format::Svg : name == "pdf" ? Format::Pdf : Format::Png;
-}
-
 // The cores this process may run on (a taskset narrows them).
 int Cores() {
     cpu_set_t set;
@@ -66,19 +62,18 @@ bool OutputIsInput(const std::string &input, const std::string &output) {
     return true;
 }
 
-int RenderOne(const RenderRequest &request, const std::string &input) {
+// format: the one --format names, else the output's extension's, if either.
+int RenderOne(const RenderRequest &request, const std::string &input,
+              std::optional<Format> format) {
     const std::string &output = request.output;
     RenderOptions options = request.options;
-    if (!request.format.empty()) {
-        options.format = ParseFormat(request.format);
-    } else if (auto f = FormatFromName(output)) {
-        options.format = *f;
-    } else {
-        Report(output == "-" ? "-o - needs --format svg, png or pdf"
-                             : "cannot tell the format of " + Printable(output) +
-                                   " (use .svg, .png or .pdf, or --format)");
+    if (!format) {
+        Report(output == "-" ? "-o - needs --format " + FormatChoices()
+                             : "cannot tell the format of " + Printable(output) + " (use " +
+                                   ExtensionChoices() + ", or --format)");
         return kExitUsage;
     }
+    options.format = *format;
     if (OutputIsInput(input, output)) {
         return kExitFailed;
     }
@@ -131,7 +126,17 @@ int DumpCommand(const DumpRequest &request) {
     // receive is not read to its end.
     out.exceptions(std::ios::badbit);
     DumpSink sink(format, out);
-    ReadResult result = ReadDrawing(filter, *source, sink, {request.stopEvery, request.resume});
+    ReadOptions options;
+    options.stopEvery = request.stopEvery;
+    options.resumeAfter = request.resume;
+    ReadResult result = ReadDrawing(filter, *source, sink, options);
+    if (result.status == ReadStatus::Damaged) {
+        try {
+            sink.Damaged(result.error);
+        } catch (const std::ios::failure &) {
+            // Reported by Finish below, as every failed write is.
+        }
+    }
     out.exceptions(std::ios::goodbit); // nothing may throw once the read is over
     if (!standardOutput.Finish(error)) {
         Report(error);
@@ -161,11 +166,14 @@ int RenderCommand(const RenderRequest &request) {
     // drawing is rendered into it under its own name.
     bool intoDirectory = !output.empty() && output != "-" &&
                          (output.back() == '/' || fs::is_directory(fs::path(output), ec));
+    // The names are told once: main has checked that a --format is one of the table's.
+    const std::optional<Format> named = FormatNamed(request.format);
+    const std::optional<Format> outputFormat = FormatFromName(output);
     // --jobs asks for a batch, unless the output can only be one drawing's.
-    bool jobsOnly = request.jobs > 0 && output != "-" && !FormatFromName(output);
+    bool jobsOnly = request.jobs > 0 && output != "-" && !outputFormat;
     bool several = inputs.size() > 1 || directoryInput;
     if (!several && !intoDirectory && !jobsOnly) {
-        return RenderOne(request, inputs[0]);
+        return RenderOne(request, inputs[0], named ? named : outputFormat);
     }
     for (const std::string &input : inputs) {
         if (input == "-") {
@@ -177,8 +185,10 @@ int RenderCommand(const RenderRequest &request) {
         Report("a batch writes into a directory, not standard output");
         return kExitUsage;
     }
-    if (!intoDirectory && FormatFromName(output)) {
-        Report("several inputs need an output directory, not the file " + Printable(output));
+    if (!intoDirectory && outputFormat) {
+        Report(std::string(inputs.size() == 1 ? "a directory's drawings need"
+                                              : "several inputs need") +
+               " an output directory, not the file " + Printable(output));
         return kExitUsage;
     }
     Filter filter;
@@ -187,12 +197,14 @@ int RenderCommand(const RenderRequest &request) {
     }
     BatchOptions options;
     options.render = request.options;
-    options.render.format = request.format.empty() ? Format::Png : ParseFormat(request.format);
+    options.render.format = named.value_or(Format::Png);
     options.jobs = request.jobs > 0 ? request.jobs : Cores();
     options.outDir = output;
     options.progress = isatty(STDERR_FILENO) != 0;
     BatchSummary summary = RunBatch(filter, inputs, options);
-    return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 ? kExitOk : kExitFailed;
+    return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 && summary.damaged == 0
+               ? kExitOk
+               : kExitFailed;
 }
 
 int MakeCommand(const MakeRequest &request) {

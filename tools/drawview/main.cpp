@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "host/text/font_resolver.h"
 #include "host/text/printable.h"
+#include "inspect.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,7 +19,7 @@ using namespace drawview;
 
 namespace {
 
-constexpr const char *kCommands[] = {"dump", "render", "make"};
+constexpr const char *kCommands[] = {"dump", "render", "make", "check", "info", "text"};
 
 // Each line of a message, prefixed, with what the user typed made printable.
 void Say(const std::string &message) {
@@ -56,9 +57,10 @@ std::string CheckCommand(int argc, char **argv) {
                 return {};
             }
         }
-        return "unknown command '" + Shortened(arg) + "' (the commands are dump, render, make)";
+        return "unknown command '" + Shortened(arg) +
+               "' (the commands are dump, render, make, check, info, text)";
     }
-    return "a command is needed: dump, render or make (see --help)";
+    return "a command is needed: dump, render, make, check, info or text (see --help)";
 }
 
 // --dpi takes a finite number: NaN passes every range test.
@@ -112,14 +114,13 @@ int Run(int argc, char **argv) {
         ->required();
     render
         ->add_option("--format", renderRequest.format,
-                     "svg, png or pdf (default: from the extension; "
-                     "PNG in a batch)")
-        ->check(CLI::IsMember({"svg", "png", "pdf"}));
+                     FormatChoices() + " (default: from the extension; PNG in a batch)")
+        ->check(CLI::IsMember(FormatNames()));
     render->add_option("--width", renderRequest.options.width, "raster width in pixels")
         ->check(CLI::Range(1, kMaxPixels));
     render->add_option("--dpi", renderRequest.options.dpi, "raster resolution (default 96)")
         ->check(kFinite)
-        ->check(CLI::Range(1.0, 20000.0));
+        ->check(CLI::Range(kMinDpi, kMaxDpi));
     render
         ->add_option("--jobs", renderRequest.jobs,
                      "render a batch with N threads (default: the cores); the batch's memory "
@@ -137,6 +138,28 @@ int Run(int argc, char **argv) {
     make->add_flag("--rle-dense", makeRequest.denseRunLength,
                    "store record bodies run-length encoded with runs of every length, also "
                    "across records, as other encoders write them");
+
+    CLI::App *check =
+        app.add_subcommand("check", "say whether each drawing is whole, without rendering it");
+    InspectRequest checkRequest;
+    check
+        ->add_option("FILE", checkRequest.inputs,
+                     "drawings or directories of drawings; - "
+                     "reads standard input")
+        ->required();
+    check->add_flag("--json", checkRequest.json, "print one JSON object a file");
+    CLI::App *info = app.add_subcommand("info", "describe each drawing: version, size, fonts, "
+                                                "records and items, and the check's verdict");
+    InspectRequest infoRequest;
+    info->add_option("FILE", infoRequest.inputs, "drawings or directories of drawings")->required();
+    info->add_flag("--json", infoRequest.json, "print one JSON object a file");
+    CLI::App *text =
+        app.add_subcommand("text", "print the drawing's text strings as UTF-8, one a line");
+    InspectRequest textRequest;
+    text->add_option("FILE", textRequest.inputs, "the drawing, or - for standard input")
+        ->required();
+    text->add_flag("--json", textRequest.json,
+                   "print each string with its position, font, size and angle as JSON Lines");
 
     std::string wrong = CheckCommand(argc, argv);
     if (!wrong.empty()) {
@@ -159,6 +182,15 @@ int Run(int argc, char **argv) {
         status = DumpCommand(dumpRequest);
     } else if (make->parsed()) {
         status = MakeCommand(makeRequest);
+    } else if (check->parsed()) {
+        checkRequest.filter = filterPath;
+        status = CheckFilesCommand(checkRequest);
+    } else if (info->parsed()) {
+        infoRequest.filter = filterPath;
+        status = InfoCommand(infoRequest);
+    } else if (text->parsed()) {
+        textRequest.filter = filterPath;
+        status = TextCommand(textRequest);
     } else if (render->parsed()) {
         renderRequest.filter = filterPath;
         status = RenderCommand(renderRequest);
