@@ -78,11 +78,7 @@ struct Builder {
     }
     int16_t NonZero(int range) { return static_cast<int16_t>(1 + lcg.Coord(range)); }
 
-    // A header as the separate encoder writes it: every field set or left at zero on its own.
-    drawenc::ObjectHeader MixHeader(int8_t kind) {
-        drawenc::ObjectHeader h;
-        h.kind = kind;
-        h.style = Chance(30) ? static_cast<uint8_t>(lcg.Next()) : 0;
+    void BoxAndColour(drawenc::ObjectHeader &h) {
         h.x1 = lcg.Coord(3000);
         h.y1 = lcg.Coord(4000);
         h.x2 = static_cast<int16_t>(h.x1 + lcg.Coord(800));
@@ -90,6 +86,14 @@ struct Builder {
         h.r = static_cast<uint8_t>(lcg.Next());
         h.g = static_cast<uint8_t>(lcg.Next());
         h.b = static_cast<uint8_t>(lcg.Next());
+    }
+
+    // A header as the separate encoder writes it: every field set or left at zero on its own.
+    drawenc::ObjectHeader MixHeader(int8_t kind) {
+        drawenc::ObjectHeader h;
+        h.kind = kind;
+        h.style = Chance(30) ? static_cast<uint8_t>(lcg.Next()) : 0;
+        BoxAndColour(h);
         if (Chance(40)) {
             h.shiftX = static_cast<int16_t>(NonZero(400) - 200);
             h.shiftY = NonZero(200);
@@ -111,13 +115,7 @@ struct Builder {
         drawenc::ObjectHeader h;
         h.kind = kind;
         h.style = static_cast<uint8_t>(lcg.Next() & 7);
-        h.x1 = lcg.Coord(3000);
-        h.y1 = lcg.Coord(4000);
-        h.x2 = static_cast<int16_t>(h.x1 + lcg.Coord(800));
-        h.y2 = static_cast<int16_t>(h.y1 + lcg.Coord(800));
-        h.r = static_cast<uint8_t>(lcg.Next());
-        h.g = static_cast<uint8_t>(lcg.Next());
-        h.b = static_cast<uint8_t>(lcg.Next());
+        BoxAndColour(h);
         transformed = style.transformEvery != 0 && lcg.Next() % style.transformEvery == 0;
         if (transformed) {
             h.shiftX = static_cast<int16_t>(1 + lcg.Coord(200));
