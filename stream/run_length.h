@@ -1,5 +1,5 @@
 // run_length.h: the run-length code's rules shared by its decoders, and the field decoder's
-// SSE2 window loop (data_bytes_sse2.cpp, built where the target has SSE2).
+// SSE2 window loop (data_bytes_sse2.h, where the target has SSE2).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,13 @@ inline constexpr bool kFieldWindows = true;
 inline constexpr bool kFieldWindows = false;
 #endif
 
-// Decodes whole windows of 32 stored bytes while the buffer's array holds 48 bytes from the
-// cursor (up to lastWindow) and 34 of them are stored bytes, or until the field is full;
-// the byte-at-a-time loop goes on from where it stops. Only where kFieldWindows.
+// DecodeFieldWindows(d, lastWindow) decodes whole windows of 32 stored bytes while the
+// buffer's array holds 48 bytes from the cursor (up to lastWindow) and 34 of them are stored
+// bytes, or until the field is full; the byte-at-a-time loop goes on from where it stops.
+// Only where kFieldWindows.
+#if defined(__SSE2__)
+#include "stream/data_bytes_sse2.h"
+#else
+// Declared for the branch that kFieldWindows discards; never called nor defined here.
 FieldDecode DecodeFieldWindows(FieldDecode d, const uint8_t *lastWindow);
+#endif

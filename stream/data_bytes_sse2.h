@@ -1,4 +1,6 @@
-// data_bytes_sse2.cpp: the run-length field decoder's loop over windows of 32 stored bytes.
+// data_bytes_sse2.h: the run-length field decoder's loop over windows of 32 stored bytes.
+#pragma once
+
 #include "stream/run_length.h"
 
 #include <emmintrin.h>
@@ -25,8 +27,11 @@ inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
 // chain from one escape to the next, which is only bit arithmetic. The literals between
 // escapes go in 16-byte copies, and each escape's copies overwrite what a copy stored past
 // its literals. Loads may reach past end into stale bytes of an earlier refill, which are
-// never taken.
-FieldDecode DecodeFieldWindows(FieldDecode d, const uint8_t *lastWindow) {
+// never taken. Inlined into its one caller: called out of line, the decoder's place went to
+// the stack and back through the call (a struct by value), which made run-length drawings
+// 30 to 45% slower.
+[[gnu::always_inline]] inline FieldDecode DecodeFieldWindows(FieldDecode d,
+                                                             const uint8_t *lastWindow) {
     const __m128i escapeByte = _mm_set1_epi8(static_cast<char>(0xFF));
     while (d.to < d.stop && d.cursor <= lastWindow && d.end - d.cursor >= 34) {
         const uint8_t *const cursor = d.cursor;
