@@ -14,12 +14,12 @@ namespace drawview {
 // The page a figure is measured against: its size in surface units and its scale.
 struct PageArea {
     double width = 1, height = 1;
-    double scale = 1; // surface units per drawing unit
+    double scale = 1;   // surface units per drawing unit
+    bool raster = true; // scan converted here (a vector page's rows cost cairo nothing)
 };
 
 // The figure's path measured in device space (toDevice: its transform, then the page's).
-// An arc's closing chord lies inside the ellipse's box and counts a segment; any other close
-// is a line back to the subpath's start.
+// A close is a line back to the subpath's start (an arc that opens a path starts it).
 // With a page, what lies off it (past the pen's reach) is counted as cairo spends it there.
 PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
                         const PageArea *page = nullptr);

@@ -218,9 +218,11 @@ class Drawing:
     nothing; the filter's work runs without the GIL.
     """
 
-    def __init__(self, source: Source):
+    def __init__(self, source: Source, strict: bool = False):
         filter_path()
         self.name = _name(source)
+        self._strict = strict
+        self._damage_told = False
         data = _native_source(source, self.name)
         try:
             self._reader = _native.Reader(data)
@@ -285,7 +287,17 @@ class Drawing:
             items = reader.read_call(n)
         except RuntimeError as e:
             raise InputError("%s: %s" % (self.name, e)) from None
-        return [] if items is None else [Item(*t) for t in items]
+        got = [] if items is None else [Item(*t) for t in items]
+        if reader.ended and not self._damage_told:
+            damage = reader.damage
+            if damage:
+                # Said once, after the call's items: they are the drawing's as far as it goes.
+                self._damage_told = True
+                message = "%s: %s" % (self.name, damage)
+                if self._strict:
+                    raise DamagedDrawing(message, got, (), damage)
+                warnings.warn(DamagedDrawingWarning(message), stacklevel=2)
+        return got
 
     def __iter__(self) -> Iterator[Item]:
         # A drawing that never reaches its end is given up where drawview gives it up.
@@ -321,12 +333,17 @@ class Drawing:
             raise Error("%s: the saved state does not fit this filter" % self.name)
 
 
-def open(source: Source) -> Drawing:  # noqa: A001 - the package's natural verb
-    """Opens a drawing: a path, bytes, or a binary file object (read whole).
+def open(source: Source, *, strict: bool = False) -> Drawing:  # noqa: A001 - the natural verb
+    """Opens a drawing: a path, bytes, a C-contiguous buffer (copied), or a binary file
+    object (read whole, once its first two bytes start a drawing).
 
-    Raises NotADrawing when the filter refuses it, InputError when it cannot be read.
+    Raises NotADrawing when the filter refuses it, InputError when it cannot be read,
+    TypeError for a strided buffer or a text-mode file. Close it with close() or a
+    ``with`` block. The read call that reaches the end of a damaged drawing (cut short,
+    say) returns its items and then warns DamagedDrawingWarning; with ``strict`` it raises
+    DamagedDrawing, whose ``data`` holds that call's items.
     """
-    return Drawing(source)
+    return Drawing(source, strict)
 
 
 class RenderOutcome(NamedTuple):
@@ -361,6 +378,8 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
                    write_partial: bool = True) -> RenderOutcome:
     """Renders without raising for the drawing's own faults: the outcome says what happened."""
     fmt, w, d = _check_options(fmt, width, dpi)
+    if path is not None and "\0" in path:  # the system would take the name up to it
+        raise ValueError("an output path cannot hold a NUL character: %s" % _shown(path))
     filter_path()
     try:
         data = _native_source(source, _name(source))
@@ -431,7 +450,7 @@ def render_to(source: Source, path: Union[str, "os.PathLike[str]"], format: Opti
     fmt = format or format_from_name(path)
     if fmt is None:
         raise ValueError("cannot tell the format of %s (use %s, or format=)"
-                         % (path, _choices(["." + e for e in _native.EXTENSIONS])))
+                         % (_shown(path), _choices(["." + e for e in _native.EXTENSIONS])))
     outcome = render_outcome(source, fmt, width, dpi, path, write_partial=not strict)
     _finish(outcome, _name(source), strict)
     return outcome.bytes_out
