@@ -1,6 +1,7 @@
 // render_output.cpp: the surfaces of the three formats, the page size and its cap, the writing.
 #include "host/render/render_output.h"
 
+#include "host/render/png_writer.h"
 #include "host/render/renderer.h"
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
@@ -368,10 +369,10 @@ RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
         return result;
     }
     if (InfoOf(options.format).raster) {
-        cairo_status_t status = cairo_surface_write_to_png_stream(surface, Collect, &out);
-        if (status != CAIRO_STATUS_SUCCESS) {
+        std::string why;
+        if (!WritePng(surface, out, why)) {
             result.status = RenderStatus::Failed;
-            result.error = std::string("cannot write PNG: ") + cairo_status_to_string(status);
+            result.error = "cannot write PNG: " + why;
         }
     } else {
         cairo_surface_finish(surface);
