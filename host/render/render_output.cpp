@@ -216,7 +216,9 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         }
         return nullptr;
     };
+#if DRAWHOST_ODG
     uint64_t odgLeftOut = 0;
+#endif
     Renderer drawing(scale, factory, source.Size());
 #if DRAWHOST_ODG
     renderer = &drawing;
@@ -284,6 +286,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                                (work.stopped ? " and the rest not drawn" : "") + ", " +
                                Thousands(work.figuresDrawn) + " drawn");
     }
+#if DRAWHOST_ODG
     if (odgLeftOut > 0) {
         result.status = RenderStatus::DrawnInPart;
         result.notes.push_back("drawn in part: the document passed its bound of " +
@@ -291,6 +294,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                                Thousands(odgLeftOut) + (odgLeftOut == 1 ? " figure" : " figures") +
                                " left out");
     }
+#endif
     // Damage outranks drawn in part: the page holds at most what the file still holds.
     if (read.status == ReadStatus::Damaged) {
         result.status = RenderStatus::Damaged;
