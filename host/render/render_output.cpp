@@ -4,6 +4,10 @@
 #include "host/render/renderer.h"
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
+#if DRAWHOST_ODG
+#include "host/odg/odf_package.h"
+#include "host/odg/odg_document.h"
+#endif
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -73,13 +77,13 @@ struct MemoryHold {
     }
 };
 
-// The PDF's creation date: none, unless SOURCE_DATE_EPOCH gives one (whole seconds since
-// 1970, UTC), so that the same drawing gives the same bytes. A value that is no such time
-// gives no date either, and a note that says so: a build that set it wants to know.
-std::string SourceDate(std::string &note) {
+// SOURCE_DATE_EPOCH (whole seconds since 1970, UTC), or -1 when it is unset or no such time
+// up to the year 9999; a value that is no such time also sets note, since a build that set
+// it wants to know that its outputs carry no date.
+long long SourceEpoch(std::string &note) {
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr || *epoch == 0) {
-        return {};
+        return -1;
     }
     char *end = nullptr;
     errno = 0;
@@ -87,6 +91,16 @@ std::string SourceDate(std::string &note) {
     if (errno != 0 || *end != 0 || seconds < 0 || seconds > 253402300799LL) {
         note = "SOURCE_DATE_EPOCH " + Printable(epoch) +
                " is not whole seconds since 1970 up to the year 9999; the PDF carries no date";
+        return -1;
+    }
+    return seconds;
+}
+
+// The PDF's creation date: none, unless SOURCE_DATE_EPOCH gives one, so that the same drawing
+// gives the same bytes.
+std::string SourceDate(std::string &note) {
+    const long long seconds = SourceEpoch(note);
+    if (seconds < 0) {
         return {};
     }
     time_t t = static_cast<time_t>(seconds);
@@ -144,6 +158,10 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         }
         return s;
     };
+    Renderer *renderer = nullptr;
+#if DRAWHOST_ODG
+    std::unique_ptr<OdgDocument> odg;
+#endif
     SurfaceFactory factory = [&](const Page &page, std::string &why) -> cairo_surface_t * {
         // One side cap for every format, in the units the page is drawn in: pixels for PNG
         // and SVG, points for PDF (the resolution of its hatch tiles and one-unit pens).
@@ -173,33 +191,61 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
             return s;
         }
+        case Format::Odg:
+        case Format::Fodg:
+#if DRAWHOST_ODG
+            // The figures go to the document as shapes; the surface only lends the font
+            // metrics that the text boxes are measured with.
+            odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg);
+            renderer->SetTarget(odg.get());
+            return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+#else
+            why = "this build has no ODG writer";
+            return nullptr;
+#endif
         }
         return nullptr;
     };
-    Renderer renderer(scale, factory, source.Size());
+    Renderer drawing(scale, factory, source.Size());
+    renderer = &drawing;
     ReadOptions readOptions;
     readOptions.dropFiller = true; // a damaged drawing is drawn as far as its whole records
-    ReadResult read = ReadDrawing(filter, source, renderer, readOptions);
-    result.work = renderer.Work();
+    ReadResult read = ReadDrawing(filter, source, drawing, readOptions);
+    result.work = drawing.Work();
     if (read.status != ReadStatus::Ok && read.status != ReadStatus::Damaged) {
         result.status = read.status == ReadStatus::NotADrawing ? RenderStatus::NotADrawing
                                                                : RenderStatus::Failed;
         result.error = read.error;
         return result;
     }
-    renderer.Finish();
-    result.work = renderer.Work();
-    if (!renderer.Error().empty()) {
-        result.error = renderer.Error();
+    drawing.Finish();
+    result.work = drawing.Work();
+    if (!drawing.Error().empty()) {
+        result.error = drawing.Error();
         return result;
     }
-    cairo_surface_t *surface = renderer.Surface();
+    cairo_surface_t *surface = drawing.Surface();
     if (surface == nullptr) {
         result.error = "the filter delivered no drawing header";
         return result;
     }
     cairo_surface_flush(surface);
     *drawn = cairo_surface_reference(surface);
+#if DRAWHOST_ODG
+    if (odg != nullptr) {
+        // The package's entries carry the time SOURCE_DATE_EPOCH gives, else 1980-01-01,
+        // the first time a zip can hold.
+        std::string invalid;
+        const long long epoch = SourceEpoch(invalid);
+        if (!invalid.empty()) {
+            dateNote = invalid.substr(0, invalid.rfind(';')) +
+                       "; the ODG's parts carry the time 1980-01-01 00:00";
+        }
+        if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), vectorBytes, result.error)) {
+            return result;
+        }
+    }
+#endif
     result.status = RenderStatus::Drawn;
     const RenderWork &work = result.work;
     if (!scaledDown.empty()) {

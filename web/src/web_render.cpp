@@ -15,8 +15,7 @@ EMSCRIPTEN_KEEPALIVE int web_render(const uint8_t *bytes, uint32_t size, int for
                                     double dpi) {
     using namespace drawview;
     web::WebResult &result = web::LastResult();
-    result = {};
-    const Filter *filter = web::LinkedFilter();
+    const Filter *filter = web::BeginCall();
     if (filter == nullptr) {
         return static_cast<int>(RenderStatus::Failed);
     }
