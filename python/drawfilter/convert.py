@@ -10,6 +10,7 @@ manifest converts only what is not done yet.
 from __future__ import annotations
 
 import argparse
+import asyncio
 import json
 import os
 import sys
@@ -168,7 +169,8 @@ def _options(args) -> Dict:
 
 
 def _stands(line: Dict) -> bool:
-    """A converted (or drawn-in-part) line whose output is still there."""
+    """A line of written work (converted, drawn in part, damaged) whose output is still
+    there."""
     if line.get("status") not in WRITTEN or not isinstance(line.get("output"), str):
         return False
     try:
@@ -226,15 +228,18 @@ def _parser() -> argparse.ArgumentParser:
                     "or was drawn in part, 2 usage.")
     c.add_argument("inputs", nargs="+", metavar="INPUT",
                    help="drawings or directories of drawings (fsspec paths)")
-    c.add_argument("-o", "--output", required=True, metavar="OUT",
-                   help="the output directory (an fsspec path)")
+    c.add_argument("-o", "--output", metavar="OUT",
+                   help="the output directory (an fsspec path); not with --check")
+    c.add_argument("--check", action="store_true",
+                   help="render nothing: read each input here and write its verdict (whole, "
+                        "damaged or failed, as drawview check says it) into the manifest")
     c.add_argument("--format", choices=FORMATS, default="png", help="default: png")
     c.add_argument("--width", type=int, help="raster width in pixels")
     c.add_argument("--dpi", type=float, help="raster resolution (default 96)")
     c.add_argument("--scheduler", metavar="ADDRESS",
                    help="an existing cluster's scheduler (tcp://HOST:PORT or tls://HOST:PORT); "
                         "default: a local cluster on the loopback")
-    c.add_argument("-j", "--jobs", "--workers", dest="jobs", type=int, metavar="N",
+    c.add_argument("--jobs", "--workers", dest="jobs", type=int, metavar="N",
                    help="worker processes of the local cluster (default: the cores)")
     c.add_argument("--dashboard", type=int, nargs="?", const=0, metavar="PORT",
                    help="serve the local cluster's dashboard on 127.0.0.1:PORT "
@@ -343,13 +348,11 @@ def _convert(client, jobs, args, books, threads, futures):
                     books.record(line)
                 future.release()
                 continue
-            if future.status == "error" and isinstance(result, tuple):
-                result = result[1]  # an error comes as (type, exception, traceback)
-            if isinstance(result, KilledWorker):
-                suspects += chunk  # which of them did it is found alone
-            else:
-                for i in chunk:
-                    books.record(_failed(jobs[i], "%s: %s" % (type(result).__name__, result)))
+            # A chunk never fails for its inputs' own faults (each gets its line), so any
+            # error of the task is the cluster's: its worker died (KilledWorker), or died
+            # holding the result, which is then lost or cancelled. Which input, if any,
+            # was to blame is found alone.
+            suspects += chunk
             future.release()
     # Each input whose worker died is tried once more alone, so a death now is its own.
     for i in suspects:
@@ -363,7 +366,7 @@ def _convert(client, jobs, args, books, threads, futures):
         except KilledWorker:
             books.record(_failed(jobs[i], "the worker converting it died twice (a crash or "
                                           "an out-of-memory kill)"))
-        except Exception as e:
+        except (Exception, asyncio.CancelledError) as e:  # a lost result comes cancelled
             books.record(_failed(jobs[i], "%s: %s" % (type(e).__name__, e)))
         future.release()
 
@@ -388,8 +391,12 @@ def main(argv=None) -> int:
         parser.error("--stall-timeout takes a positive number of seconds")
     if (args.tls_ca_file or args.tls_cert or args.tls_key) and not args.scheduler:
         parser.error("--tls-ca-file, --tls-cert and --tls-key are for a --scheduler")
+    if args.check == (args.output is not None):
+        parser.error("convert needs -o OUT, or --check without it")
     if "-" in args.inputs or args.output == "-":
         parser.error("a batch reads files and writes into a directory, not standard streams")
+    if args.check:
+        return _check_inputs(args)
 
     from tqdm import tqdm
 
@@ -480,6 +487,45 @@ def _plan(files, args, options, previous, books, progress):
             continue
         jobs.append((url, out))
     return jobs, skipped
+
+
+def _check_inputs(args) -> int:
+    """convert --check: every input read, not rendered, here in the client (a check costs a
+    read, far less than a task's round trip), its verdict a manifest line."""
+    from ._inspect import check as check_drawing
+    files = expand_inputs([canonical(url) for url in args.inputs])
+    manifest = open(args.manifest, "a", encoding="utf-8") if args.manifest else sys.stdout
+    counts = {"whole": 0, DAMAGED: 0, FAILED: 0}
+    try:
+        for url in files:
+            start = time.perf_counter()
+            line = {"input": url, "output": None, "status": FAILED, "error": None,
+                    "bytes_in": 0, "check": True}
+            try:
+                fs, path = _fs(url)
+                source = path if _is_local(fs) else fs.cat_file(path)
+                verdict = check_drawing(source)
+                line.update(status={"whole": "whole", "damaged": DAMAGED}.get(verdict.verdict,
+                                                                              FAILED),
+                            error=verdict.reason, bytes_in=fs.size(path))
+            except Exception as e:  # a bad file fails its own line, never the batch
+                line["error"] = "%s: %s" % (type(e).__name__, e)
+            line["seconds"] = round(time.perf_counter() - start, 6)
+            counts[line["status"]] += 1
+            manifest.write(json.dumps(line) + "\n")
+            manifest.flush()
+            if line["status"] != "whole":
+                print("drawfilter: %s: %s" % (url, line["error"]), file=sys.stderr)
+    finally:
+        if manifest is not sys.stdout:
+            manifest.close()
+    summary = "%d of %d drawings whole" % (counts["whole"], len(files))
+    if counts[DAMAGED]:
+        summary += ", %d damaged" % counts[DAMAGED]
+    if counts[FAILED]:
+        summary += ", %d failed" % counts[FAILED]
+    print("drawfilter: " + summary, file=sys.stderr)
+    return EXIT_OK if files and counts["whole"] == len(files) else EXIT_FAILED
 
 
 def _local_same_file(url: str, out: str) -> bool:

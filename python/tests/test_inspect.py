@@ -1,5 +1,5 @@
 """check(), info() and text() against drawview's, damaged drawings through open(), and the
-converter's damaged lines."""
+converter's damaged lines and --check."""
 
 import json
 import pathlib
@@ -58,13 +58,13 @@ def test_a_damaged_drawing_reads_its_items_then_warns(cut):
     assert raised.value.reason == CUT and len(raised.value.data) == len(items)
 
 
-def test_convert_counts_damaged(drawings, cut, tmp_path):
+def test_convert_counts_damaged_and_checks(drawings, cut, tmp_path):
     folder = tmp_path / "in"
     folder.mkdir()
     (folder / "cut.sgf").write_bytes(pathlib.Path(cut).read_bytes())
     (folder / "house.sgf").write_bytes(pathlib.Path(drawings["house"]).read_bytes())
     manifest = tmp_path / "m.jsonl"
-    run = run_convert(str(folder), "-o", str(tmp_path / "out"), "--workers", "1",
+    run = run_convert(str(folder), "-o", str(tmp_path / "out"), "--jobs", "1",
                       "--manifest", str(manifest))
     assert run.returncode == 1, run.stderr
     assert "1 of 2 drawings converted" in run.stderr and "1 damaged" in run.stderr
@@ -72,3 +72,12 @@ def test_convert_counts_damaged(drawings, cut, tmp_path):
     assert (lines["cut.sgf"]["status"], lines["cut.sgf"]["error"]) == ("damaged", CUT)
     assert lines["house.sgf"]["status"] == "converted"
     assert (tmp_path / "out" / "cut.png").exists()  # what came before the damage
+    checked = tmp_path / "check.jsonl"
+    run = run_convert(str(folder), "--check", "--manifest", str(checked))
+    assert run.returncode == 1, run.stderr
+    lines = {pathlib.Path(l["input"]).name: l for l in map(json.loads, checked.open())}
+    assert (lines["cut.sgf"]["status"], lines["cut.sgf"]["error"]) == ("damaged", CUT)
+    assert lines["house.sgf"]["status"] == "whole" and lines["house.sgf"]["output"] is None
+    assert "1 of 2 drawings whole, 1 damaged" in run.stderr
+    assert run_convert(str(folder / "house.sgf"), "--check").returncode == 0
+    assert run_convert(str(folder), "--check", "-o", str(tmp_path / "x")).returncode == 2

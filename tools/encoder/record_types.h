@@ -36,7 +36,9 @@ struct RecordTypeInfo {
 };
 
 // Every type the reader knows by name or by a fixed layout; the others are skipped whole.
-inline constexpr std::array<RecordTypeInfo, 17> kRecordTypes{{
+// The size follows the rows, so that no row of zeros (type 0, with no name) can stand past
+// the last one for a lookup of type 0 to find.
+inline constexpr auto kRecordTypes = std::to_array<RecordTypeInfo>({
     {RecBackgroundColour, "background-colour", 0},
     {RecFaceName, "face-name", 0},
     {5, "", 4}, // two 16-bit numbers, not used
@@ -53,7 +55,7 @@ inline constexpr std::array<RecordTypeInfo, 17> kRecordTypes{{
     {RecTextLine, "text-line", 0},
     {RecEndOfDrawing, "end-of-drawing", 0},
     {255, "", 1}, // one data byte, not used
-}};
+});
 
 // The row of a record type, or null for one the reader skips whole.
 constexpr const RecordTypeInfo *FindRecordType(uint8_t type) {
