@@ -44,6 +44,22 @@ double DefaultRasterScale(int width, int height) {
     return s;
 }
 
+double RequestedScale(const RenderOptions &options, int width, int height) {
+    // The tighter side of the box wins, so the page fits it whole.
+    double s = 0;
+    if (options.width > 0) {
+        s = static_cast<double>(options.width) / std::max(1, width);
+    }
+    if (options.height > 0) {
+        const double byHeight = static_cast<double>(options.height) / std::max(1, height);
+        s = s > 0 ? std::min(s, byHeight) : byHeight;
+    }
+    if (s == 0 && options.dpi > 0) {
+        s = options.dpi / kUnitsPerInch;
+    }
+    return s;
+}
+
 std::optional<Format> FormatFromName(const std::string &name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos) {
@@ -147,27 +163,27 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     RenderResult result;
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
-    const bool sized = options.width > 0 || options.dpi > 0;
     std::string scaledDown;
     PageScale scale = [&](int w, int h) {
+        if (const double requested = RequestedScale(options, w, h); requested > 0) {
+            return requested;
+        }
         if (options.format == Format::Pdf) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
         }
-        if (options.width > 0) {
-            return static_cast<double>(options.width) / w;
-        }
         double s = dpi / kUnitsPerInch;
-        if (options.format == Format::Png && !sized) {
+        if (options.format == Format::Png) {
             const double bounded = DefaultRasterScale(w, h);
             if (bounded < s) {
                 const double wanted = RasterPixels(w, h, s);
                 s = bounded;
-                scaledDown =
-                    "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) + " x " +
-                    std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
-                    std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
-                    Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
-                    Thousands(kDefaultMaxPagePixels) + " (--width or --dpi sets the size)";
+                scaledDown = "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) +
+                             " x " + std::to_string(std::max(1L, std::lround(h * s))) +
+                             " pixels: at " + std::to_string(static_cast<int>(dpi)) +
+                             " dpi the page would have " +
+                             Thousands(static_cast<uint64_t>(wanted)) +
+                             ", past the default bound of " + Thousands(kDefaultMaxPagePixels) +
+                             " (--width, --height or --dpi sets the size)";
             }
         }
         return s;
@@ -178,7 +194,8 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         if (page.width > kMaxPixels || page.height > kMaxPixels) {
             why = "the page would be " + std::to_string(page.width) + " x " +
                   std::to_string(page.height) + " pixels, past the limit of " +
-                  std::to_string(kMaxPixels) + " a side; choose a smaller --width or --dpi";
+                  std::to_string(kMaxPixels) +
+                  " a side; choose a smaller --width, --height or --dpi";
             return nullptr;
         }
         hold.Take(options.memory, PageBytes(options.format, page));
