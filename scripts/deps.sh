@@ -6,7 +6,7 @@ set -euo pipefail
 what=${1:-all}
 
 core=(cmake ninja-build g++ googletest pkgconf libcairo2-dev libcli11-dev fonts-dejavu-core libgdk-pixbuf-2.0-dev)
-tests=(g++-multilib g++-mingw-w64-i686 wine wine32 dpkg-dev librsvg2-bin libxml2-utils clang libclang-rt-14-dev valgrind libgdk-pixbuf2.0-bin libglib2.0-bin shared-mime-info file)
+tests=(g++-multilib g++-mingw-w64-i686 wine wine32 dpkg-dev librsvg2-bin libxml2-utils clang libclang-rt-14-dev valgrind libgdk-pixbuf2.0-bin libglib2.0-bin shared-mime-info file lintian)
 # The Python package: the module (pybind11), the batch conversion (Dask, fsspec, tqdm), pytest,
 # and pip's route into a virtual environment.
 python=(pybind11-dev python3-pybind11 python3-dev python3-distributed python3-fsspec python3-tqdm

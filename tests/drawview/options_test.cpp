@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 using namespace drawtest;
 namespace fs = std::filesystem;
@@ -339,6 +341,50 @@ TEST(Options, HelpAndVersion) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, std::string("drawview ") + DRAWVIEW_VERSION + "\n");
     EXPECT_NE(missing.err.find("none.so"), std::string::npos) << missing.err;
+}
+
+TEST(Options, BashCompletesCommandsOptionsAndValues) {
+    struct Completion {
+        const char *line; // the words before the cursor, the last one being completed
+        std::vector<std::string> offered, notOffered;
+    } cases[] = {
+        {"drawview render --f", {"--format", "--filter", "--fit"}, {"--raw", "--help"}},
+        {"drawview render --format \"\"", {"svg", "png", "pdf"}, {"--width"}},
+        {"drawview render -f p", {"png", "pdf"}, {"svg"}},
+        {"drawview --filter lib.so render --w", {"--width"}, {"--json"}},
+        {"drawview dump --",
+         {"--raw", "--json", "--stop-every", "--resume", "--help"},
+         {"--width", "--rle"}},
+        {"drawview make --r", {"--rle", "--rle-dense"}, {"--raw"}},
+        {"drawview d", {"dump"}, {"render"}},
+        {"drawview c", {}, {"completion"}}, // written at build time, not for the user
+        {"drawview render -w \"\"", {}, {"--width", "l.sgf"}},
+        {"drawview render l", {"l.sgf"}, {}},
+    };
+    TempDir dir;
+    WriteFile(dir.File("l.sgf"), "");
+    for (const Completion &c : cases) {
+        Result run = Shell(std::string("bash -c 'source ") + DRAWVIEW_COMPLETION +
+                               "; COMP_WORDS=(" + c.line +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _drawview; "
+                               "printf \"%s\\n\" \"${COMPREPLY[@]}\"'",
+                           dir);
+        EXPECT_EQ(run.status, 0) << c.line << "\n" << run.err;
+        std::vector<std::string> words;
+        for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            words.push_back(run.out.substr(at, end - at));
+        }
+        auto has = [&](const std::string &w) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        };
+        for (const std::string &w : c.offered) {
+            EXPECT_TRUE(has(w)) << c.line << ": " << w << " not in\n" << run.out;
+        }
+        for (const std::string &w : c.notOffered) {
+            EXPECT_FALSE(has(w)) << c.line << ": " << w << " in\n" << run.out;
+        }
+    }
 }
 
 } // namespace
