@@ -85,7 +85,7 @@ class BuildWithFilter(build_ext):
 
 native = Pybind11Extension(
     "drawfilter._native",
-    sorted([os.path.join("src", s) for s in ("module.cpp", "stepping_reader.cpp")]) +
+    [os.path.join("src", "module.cpp")] +
     [os.path.relpath(os.path.join(CORE, s), HERE) for s in CORE_SOURCES],
     include_dirs=[TREE, os.path.join(TREE, "include"), os.path.join(TREE, "tools", "encoder")],
     define_macros=[("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),

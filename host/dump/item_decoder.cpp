@@ -301,10 +301,15 @@ void DumpSink::DrawingHeader(const VwDrawingHeader &h) {
     Emit(line);
 }
 
-void DumpSink::Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) {
+uint8_t CharSetAfter(uint16_t code, uint16_t size, const uint8_t *payload, uint8_t current) {
     if (code == VW_ITEM_FONT && payload != nullptr && size >= sizeof(VwFontDesc)) {
-        charSet_ = payload[offsetof(VwFontDesc, charSet)];
+        return payload[offsetof(VwFontDesc, charSet)];
     }
+    return current;
+}
+
+void DumpSink::Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) {
+    charSet_ = CharSetAfter(code, size, payload, charSet_);
     Emit(DecodeItem(state, code, size, payload, charSet_));
 }
 

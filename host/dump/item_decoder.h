@@ -76,6 +76,10 @@ class DumpSink : public ItemSink {
     uint8_t charSet_ = 0;
 };
 
+// The character set text is decoded in after this item: the font item's own, or current for
+// any other item. Every reader of items keeps its character set through this one rule.
+uint8_t CharSetAfter(uint16_t code, uint16_t size, const uint8_t *payload, uint8_t current);
+
 // Decodes one item; charSet is that of the latest font item, for text.
 DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *payload,
                        uint8_t charSet);

@@ -1,6 +1,9 @@
 // renderer.h: draws the items of a drawing onto a cairo surface (one code path for every format).
 #pragma once
 
+#include "host/render/draw_cairo.h"
+#include "host/render/figure.h"
+#include "host/render/figure_cost.h"
 #include "host/render/geometry.h"
 #include "host/render/render_budget.h"
 #include "host/session/host_session.h"
@@ -54,28 +57,23 @@ class Renderer : public ItemSink {
         bool group;
         cairo_matrix_t matrix;
     };
-    enum class Shape { Open, Closed };
 
-    void Figure(uint16_t code, const uint8_t *p, uint16_t size);
-    void FourPoint(uint16_t code, const uint8_t *p);
     void PointList();
     void Text(const uint8_t *p, uint16_t size);
-    bool BeginFigure();          // sets the figure's matrix; false when it cannot be drawn
-    PathMeasure Measure() const; // for the figure whose matrix BeginFigure set
-    void Paint(Shape shape, const PathMeasure &measure);
+    // Measures the figure, and draws it when it is on the page and its cost fits.
+    void Draw(Figure &figure);
     // Whether a figure with this device box may be drawn: false (and counted) when it lies
     // off the page or past the device range.
     bool Placed(const DeviceBox &box, uint64_t measured);
     bool Spend(uint64_t units); // false, and the drawing stops, when the budget is spent
-    cairo_pattern_t *Hatch(uint64_t &newPixels);  // the fill's shared hatch pattern, or null
-    cairo_pattern_t *HatchTile(int pixels) const; // the fill's hatch as a repeating pattern
-    cairo_matrix_t FigureMatrix() const;          // scopes and own transform, without the page
-    double PixelInDrawing() const;                // one surface unit, in drawing units
+    void Record(const FigureCost &cost);
+    cairo_matrix_t FigureMatrix() const; // scopes and own transform, without the page
+    PageArea Area() const;
 
     PageScale pageScale_;
     SurfaceFactory factory_;
     Page page_;
-    cairo_matrix_t pageMatrix_{};
+    CairoPage cairoPage_;
     cairo_surface_t *surface_ = nullptr;
     cairo_t *cr_ = nullptr;
     std::string error_;
@@ -83,6 +81,7 @@ class Renderer : public ItemSink {
     RenderWork work_;
     bool stopped_ = false;
     std::map<std::pair<uint16_t, uint32_t>, cairo_pattern_t *> hatches_; // (style, colour)
+    Figure figure_; // reused, so that its path keeps its storage
 
     VwPen pen_{};
     VwFill fill_{};

@@ -2,6 +2,7 @@
 // standard input.
 #include "host/session/drawing_source.h"
 
+#include "host/session/host_session.h"
 #include "host/text/printable.h"
 
 #include <fcntl.h>
@@ -96,23 +97,54 @@ const char *KindOf(mode_t mode) {
 
 const std::string kTooLarge = "larger than the 2 GiB a drawing can hold";
 
-// Standard input to its end, at most one byte past the largest drawing.
-bool ReadStandardInput(std::vector<uint8_t> &bytes, std::string &error) {
+// One read of standard input into dest: the count read, 0 at its end, -1 (error set) when
+// the read failed.
+ssize_t ReadSome(uint8_t *dest, size_t count, std::string &error) {
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, dest, count);
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            error = std::string("standard input: cannot read: ") + std::strerror(errno);
+            return -1;
+        }
+    }
+}
+
+// Standard input to its end, at most one byte past the largest drawing. For a drawing, its
+// first two bytes are looked at before anything else is read, so that a stream that is no
+// drawing (a device that never ends, say) is refused after them.
+bool ReadStandardInput(std::vector<uint8_t> &bytes, std::string &error, bool drawing) {
     bytes.clear();
+    if (drawing) {
+        uint8_t first[2];
+        size_t have = 0;
+        while (have < sizeof first) {
+            ssize_t n = ReadSome(first + have, sizeof first - have, error);
+            if (n < 0) {
+                return false;
+            }
+            if (n == 0) {
+                break;
+            }
+            have += static_cast<size_t>(n);
+        }
+        std::string why;
+        if (CheckLeadingBytes(first, have, why) != ReadStatus::Ok) {
+            error = "standard input: " + why;
+            return false;
+        }
+        bytes.assign(first, first + have);
+    }
     try {
         constexpr size_t kChunk = 1 << 16;
         for (;;) {
             size_t have = bytes.size();
             bytes.resize(have + kChunk);
-            ssize_t n = read(STDIN_FILENO, bytes.data() + have, kChunk);
-            if (n < 0 && errno == EINTR) {
-                bytes.resize(have);
-                continue;
-            }
+            ssize_t n = ReadSome(bytes.data() + have, kChunk, error);
             if (n < 0) {
-                int why = errno;
                 bytes.clear();
-                error = std::string("standard input: cannot read: ") + std::strerror(why);
                 return false;
             }
             bytes.resize(have + static_cast<size_t>(n));
@@ -171,7 +203,7 @@ int OpenRegular(const std::string &path, uint64_t &size, std::string &error) {
 std::unique_ptr<DrawingSource> OpenInput(const std::string &path, std::string &error) {
     if (path == "-") {
         std::vector<uint8_t> bytes;
-        if (!ReadStandardInput(bytes, error)) {
+        if (!ReadStandardInput(bytes, error, true)) {
             return nullptr;
         }
         return std::make_unique<OwnedSource>(std::move(bytes));
@@ -186,7 +218,7 @@ std::unique_ptr<DrawingSource> OpenInput(const std::string &path, std::string &e
 
 bool ReadInput(const std::string &path, std::vector<uint8_t> &bytes, std::string &error) {
     if (path == "-") {
-        return ReadStandardInput(bytes, error);
+        return ReadStandardInput(bytes, error, false);
     }
     std::unique_ptr<DrawingSource> source = OpenInput(path, error);
     if (source == nullptr) {

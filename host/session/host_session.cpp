@@ -11,6 +11,15 @@ namespace drawview {
 
 namespace {
 
+// The file object the filter reads through: its row first (the filter is handed the row's
+// address), the source behind it, the position of the next read.
+struct SourceFile {
+    VwHostFile row;
+    DrawingSource *source;
+    uint32_t position;
+    bool failed; // a read failed: the drawing cannot be trusted past it
+};
+
 int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
     auto *self = reinterpret_cast<SourceFile *>(file);
     int64_t n = self->source->ReadAt(self->position, dest, count);
@@ -40,19 +49,43 @@ int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
     return 0;
 }
 
+} // namespace
+
 // One open document: the context behind the user value that every routine call brings.
-struct Session {
-    ItemSink *sink;
-    int stopEvery;
-    int objectsThisCall = 0;
+struct HostSession::State {
+    const Filter &filter;
+    ItemSink &sink;
+    SourceFile file;
+    uint32_t key = 0;
+    VwInstance *instance = nullptr;
+    VwInputStream *stream = nullptr;
+    bool opened = false;
     bool drawingEnded = false;
+    int calls = 0;
+    int stopEvery = 0;
+    int objectsThisCall = 0;
     // The sink failed (out of memory, say). No exception may unwind through the filter's
     // frames, so the routines catch it, stop the read and leave the sink alone after it.
     std::string failure;
+
+    State(const Filter &f, DrawingSource &source, ItemSink &s) : filter(f), sink(s) {
+        file.row.read = FileRead;
+        file.row.seek = FileSeek;
+        file.row.tell = FileTell;
+        file.source = &source;
+        file.position = 0;
+        file.failed = false;
+    }
+    bool Healthy() const { return failure.empty() && !file.failed; }
 };
 
+namespace {
+
+const char kNotADrawing[] =
+    "not a drawing: it does not start with a drawing's leading bytes (01 FF)";
+
 // Runs a call to the sink, unless an earlier one failed; catches what it throws.
-template <typename Call> void Guarded(Session &s, Call call) {
+template <typename Call> void Guarded(HostSession::State &s, Call call) {
     if (!s.failure.empty()) {
         return;
     }
@@ -67,20 +100,12 @@ template <typename Call> void Guarded(Session &s, Call call) {
     }
 }
 
-UserKeys<Session> sessions;
+UserKeys<HostSession::State> sessions;
 
-Session *Find(uint32_t key) { return sessions.Find(key); }
-
-struct Registration {
-    uint32_t key;
-    explicit Registration(Session *session) : key(sessions.Add(session)) {}
-    ~Registration() { sessions.Remove(key); }
-    Registration(const Registration &) = delete;
-    Registration &operator=(const Registration &) = delete;
-};
+HostSession::State *Find(uint32_t key) { return sessions.Find(key); }
 
 int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t info, uint32_t user1, uint32_t) {
-    Session *s = Find(user1);
+    HostSession::State *s = Find(user1);
     if (s == nullptr) {
         return 1;
     }
@@ -93,157 +118,243 @@ int16_t VW_CDECL OnBreak(uint16_t kind, uint32_t info, uint32_t user1, uint32_t)
             answer = 1;
         }
     }
-    Guarded(*s, [&] { s->sink->Break(kind, info, answer); });
+    Guarded(*s, [&] { s->sink.Break(kind, info, answer); });
     return s->failure.empty() ? answer : int16_t{1};
 }
 
 void VW_CDECL OnSectionKind(uint16_t kind, uint32_t user1, uint32_t) {
-    if (Session *s = Find(user1)) {
-        Guarded(*s, [&] { s->sink->SectionKind(kind); });
+    if (HostSession::State *s = Find(user1)) {
+        Guarded(*s, [&] { s->sink.SectionKind(kind); });
     }
 }
 
 void VW_CDECL OnDrawingHeader(const void *header, uint32_t user1, uint32_t) {
-    Session *s = Find(user1);
+    HostSession::State *s = Find(user1);
     if (s == nullptr || header == nullptr) {
         return;
     }
     VwDrawingHeader copy;
     std::memcpy(&copy, header, sizeof copy);
-    Guarded(*s, [&] { s->sink->DrawingHeader(copy); });
+    Guarded(*s, [&] { s->sink.DrawingHeader(copy); });
 }
 
 void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                           uint32_t) {
-    if (Session *s = Find(user1)) {
+    if (HostSession::State *s = Find(user1)) {
         Guarded(*s, [&] {
-            s->sink->Item(true, code, payload == nullptr ? 0 : size,
-                          static_cast<const uint8_t *>(payload));
+            s->sink.Item(true, code, payload == nullptr ? 0 : size,
+                         static_cast<const uint8_t *>(payload));
         });
     }
 }
 
 void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                          uint32_t) {
-    if (Session *s = Find(user1)) {
+    if (HostSession::State *s = Find(user1)) {
         Guarded(*s, [&] {
-            s->sink->Item(false, code, payload == nullptr ? 0 : size,
-                          static_cast<const uint8_t *>(payload));
+            s->sink.Item(false, code, payload == nullptr ? 0 : size,
+                         static_cast<const uint8_t *>(payload));
         });
     }
 }
 
 } // namespace
 
-SourceFile MakeSourceFile(DrawingSource &source) {
-    SourceFile file{};
-    file.row.read = FileRead;
-    file.row.seek = FileSeek;
-    file.row.tell = FileTell;
-    file.source = &source;
-    file.position = 0;
-    file.failed = false;
-    return file;
+ReadStatus CheckLeadingBytes(const uint8_t *first, size_t count, std::string &error) {
+    if (count == 0) {
+        error = "empty file";
+        return ReadStatus::NotADrawing;
+    }
+    if (count < 2 || first[0] != kLeadingBytes[0] || first[1] != kLeadingBytes[1]) {
+        error = kNotADrawing;
+        return ReadStatus::NotADrawing;
+    }
+    return ReadStatus::Ok;
+}
+
+HostSession::HostSession(const Filter &filter, DrawingSource &source, ItemSink &sink)
+    : state_(std::make_unique<State>(filter, source, sink)) {
+    state_->key = sessions.Add(state_.get());
+}
+
+HostSession::~HostSession() {
+    Close();
+    sessions.Remove(state_->key);
+}
+
+void HostSession::Close() {
+    State &s = *state_;
+    const FilterTable &t = s.filter.table;
+    if (s.instance != nullptr) {
+        VwHostFile *back = nullptr;
+        if (s.stream != nullptr) {
+            t.localDown(s.stream, &back);
+        }
+        t.freeProc(s.instance);
+    }
+    s.instance = nullptr;
+    s.stream = nullptr;
+    s.opened = false;
+}
+
+ReadStatus HostSession::Open(std::string &error) {
+    State &s = *state_;
+    const FilterTable &t = s.filter.table;
+    if (s.instance != nullptr) {
+        error = "the drawing is open already";
+        return ReadStatus::Failed;
+    }
+    if (s.file.source->Size() == 0) {
+        error = "empty file";
+        return ReadStatus::NotADrawing;
+    }
+    // Allocated before the instance, so that nothing can throw while the filter holds one.
+    std::vector<uint8_t> openInfo(64, 0);
+    s.instance = t.allocProc();
+    if (s.instance == nullptr) {
+        error = "the filter could not allocate an instance";
+        return ReadStatus::Failed;
+    }
+    t.localUp(&s.file.row, &s.stream, s.instance);
+    if (s.stream == nullptr) {
+        Close();
+        error = "the filter could not allocate a stream";
+        return ReadStatus::Failed;
+    }
+    t.setSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(OnBreak), s.instance);
+    t.setSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(OnSectionKind), s.instance);
+    t.setSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(OnDrawingHeader), s.instance);
+    t.setSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(OnStateItem), s.instance);
+    t.setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(OnDrawItem), s.instance);
+    t.setUser(s.key, 0, s.instance);
+
+    int16_t opened = t.streamOpen(s.stream, VW_FILE_TYPE_ID, nullptr, openInfo.data(), s.instance);
+    ReadStatus status = ReadStatus::Ok;
+    if (opened == VW_OPEN_OK) {
+        t.streamSection(s.stream, s.instance);
+    }
+    // A read that failed under the open explains a refusal better than the refusal does.
+    if (!s.Healthy()) {
+        status = ReadStatus::Failed;
+        error = Error();
+    } else if (opened == VW_OPEN_NOT_A_DRAWING) {
+        status = ReadStatus::NotADrawing;
+        error = kNotADrawing;
+    } else if (opened != VW_OPEN_OK) {
+        status = ReadStatus::Failed;
+        error = "the filter refused the file (open answered " + std::to_string(opened) + ")";
+    }
+    if (status != ReadStatus::Ok) {
+        Close();
+        return status;
+    }
+    s.opened = true;
+    return ReadStatus::Ok;
+}
+
+bool HostSession::ReadCall(int stopEvery) {
+    State &s = *state_;
+    if (!s.opened || s.drawingEnded || !s.Healthy()) {
+        return false;
+    }
+    ++s.calls;
+    s.stopEvery = stopEvery;
+    s.objectsThisCall = 0;
+    Guarded(s, [&] { s.sink.ReadCall(s.calls); });
+    s.filter.table.streamRead(s.stream, s.instance);
+    return true;
+}
+
+bool HostSession::Ended() const { return state_->drawingEnded; }
+int HostSession::Calls() const { return state_->calls; }
+
+ReadStatus HostSession::Status() const {
+    return state_->Healthy() ? ReadStatus::Ok : ReadStatus::Failed;
+}
+
+std::string HostSession::Error() const {
+    const State &s = *state_;
+    if (s.file.failed) {
+        return "cannot read: " + s.file.source->Failure();
+    }
+    return s.failure;
+}
+
+uint32_t HostSession::Tell() {
+    uint32_t position = 0;
+    if (state_->opened) {
+        state_->filter.table.streamTell(state_->stream, &position);
+    }
+    return position;
+}
+
+SavedPosition HostSession::Save() {
+    State &s = *state_;
+    SavedPosition saved;
+    if (!s.opened) {
+        return saved;
+    }
+    saved.state.assign(s.filter.table.saveDataSize, 0);
+    s.filter.table.streamTell(s.stream, &saved.position);
+    s.filter.table.getData(saved.state.data(), s.instance);
+    Guarded(s, [&] { s.sink.Saved(s.calls, saved.position); });
+    return saved;
+}
+
+bool HostSession::Restore(const SavedPosition &saved) {
+    State &s = *state_;
+    if (!s.opened || saved.state.size() != s.filter.table.saveDataSize) {
+        return false;
+    }
+    s.filter.table.setData(saved.state.data(), s.instance);
+    s.filter.table.streamSeek(s.stream, &saved.position);
+    s.drawingEnded = false;
+    Guarded(s, [&] { s.sink.Restored(saved.position); });
+    return true;
 }
 
 ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,
                        const ReadOptions &options) {
-    const FilterTable &t = filter.table;
     ReadResult result;
-    if (source.Size() == 0) {
-        result.status = ReadStatus::NotADrawing;
-        result.error = "empty file";
+    HostSession session(filter, source, sink);
+    result.status = session.Open(result.error);
+    if (result.status != ReadStatus::Ok) {
         return result;
     }
-    Session session{&sink, options.stopEvery, 0, false, {}};
-    Registration registration(&session);
-    // Allocated before the instance, so that nothing can throw while the filter holds one.
-    std::vector<uint8_t> openInfo(64, 0);
-    std::vector<uint8_t> saved(t.saveDataSize, 0);
-
-    SourceFile file = MakeSourceFile(source);
-
-    VwInstance *instance = t.allocProc();
-    if (instance == nullptr) {
-        result.status = ReadStatus::Failed;
-        result.error = "the filter could not allocate an instance";
-        return result;
-    }
-    VwInputStream *stream = nullptr;
-    t.localUp(&file.row, &stream, instance);
-    if (stream == nullptr) {
-        VwHostFile *back = nullptr;
-        t.localDown(stream, &back);
-        t.freeProc(instance);
-        result.status = ReadStatus::Failed;
-        result.error = "the filter could not allocate a stream";
-        return result;
-    }
-    t.setSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(OnBreak), instance);
-    t.setSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(OnSectionKind), instance);
-    t.setSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(OnDrawingHeader), instance);
-    t.setSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(OnStateItem), instance);
-    t.setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(OnDrawItem), instance);
-    t.setUser(registration.key, 0, instance);
-
-    int16_t opened = t.streamOpen(stream, VW_FILE_TYPE_ID, nullptr, openInfo.data(), instance);
-    if (opened != VW_OPEN_OK) {
-        result.status =
-            opened == VW_OPEN_NOT_A_DRAWING ? ReadStatus::NotADrawing : ReadStatus::Failed;
-        result.error =
-            opened == VW_OPEN_NOT_A_DRAWING
-                ? "not a drawing: it does not start with a drawing's leading bytes (01 FF)"
-                : "the filter refused the file (open answered " + std::to_string(opened) + ")";
-    } else {
-        t.streamSection(stream, instance);
-        // A drawing ends with the break of kind 2; a file that never gets there is given
-        // up after more calls than it has bytes, since every call reads at least a record.
-        const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
-        uint32_t savedPosition = 0;
-        bool haveSaved = false;
-        bool resumed = false;
-        for (;;) {
-            session.drawingEnded = false;
-            while (!session.drawingEnded && session.failure.empty() && !file.failed) {
-                if (result.calls >= callLimit) {
-                    result.reachedEnd = false;
-                    break;
-                }
-                ++result.calls;
-                session.objectsThisCall = 0;
-                Guarded(session, [&] { sink.ReadCall(result.calls); });
-                t.streamRead(stream, instance);
-                if (!haveSaved && options.resumeAfter > 0 && result.calls == options.resumeAfter) {
-                    t.streamTell(stream, &savedPosition);
-                    t.getData(saved.data(), instance);
-                    haveSaved = true;
-                    Guarded(session, [&] { sink.Saved(result.calls, savedPosition); });
-                }
-            }
-            if (!haveSaved || resumed || !result.reachedEnd || !session.failure.empty() ||
-                file.failed) {
+    // A drawing ends with the break of kind 2; a file that never gets there is given up
+    // after more calls than it has bytes, since every call reads at least a record.
+    const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
+    SavedPosition saved;
+    bool haveSaved = false;
+    bool resumed = false;
+    for (;;) {
+        while (!session.Ended() && session.Status() == ReadStatus::Ok) {
+            if (session.Calls() >= callLimit) {
+                result.reachedEnd = false;
                 break;
             }
-            resumed = true;
-            t.setData(saved.data(), instance);
-            t.streamSeek(stream, &savedPosition);
-            Guarded(session, [&] { sink.Restored(savedPosition); });
+            session.ReadCall(options.stopEvery);
+            if (!haveSaved && options.resumeAfter > 0 && session.Calls() == options.resumeAfter) {
+                saved = session.Save();
+                haveSaved = true;
+            }
         }
-        if (options.resumeAfter > 0 && !haveSaved) {
-            result.status = ReadStatus::Failed;
-            result.error = "the drawing ended in read call " + std::to_string(result.calls) +
-                           ", before call " + std::to_string(options.resumeAfter);
+        if (!haveSaved || resumed || !result.reachedEnd || session.Status() != ReadStatus::Ok) {
+            break;
         }
+        resumed = true;
+        session.Restore(saved);
     }
-    VwHostFile *back = nullptr;
-    t.localDown(stream, &back);
-    t.freeProc(instance);
-    if (file.failed) {
+    result.calls = session.Calls();
+    if (options.resumeAfter > 0 && !haveSaved) {
         result.status = ReadStatus::Failed;
-        result.error = "cannot read: " + source.Failure();
-    } else if (!session.failure.empty()) {
+        result.error = "the drawing ended in read call " + std::to_string(result.calls) +
+                       ", before call " + std::to_string(options.resumeAfter);
+    }
+    session.Close();
+    if (session.Status() != ReadStatus::Ok) {
         result.status = ReadStatus::Failed;
-        result.error = session.failure;
+        result.error = session.Error();
     }
     return result;
 }

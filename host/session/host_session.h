@@ -4,6 +4,7 @@
 #include "host/session/drawing_source.h"
 #include "host/session/filter_loader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,17 +45,64 @@ struct ReadResult {
     bool reachedEnd = true; // false when the host gave up on a drawing that never ended
 };
 
-// The file object the filter reads through: its row first (the filter is handed the row's
-// address), the source behind it, the position of the next read.
-struct SourceFile {
-    VwHostFile row;
-    DrawingSource *source;
-    uint32_t position;
-    bool failed; // a read failed: the drawing cannot be trusted past it
+// The two bytes every drawing starts with; the filter refuses anything else at its open.
+inline constexpr uint8_t kLeadingBytes[2] = {0x01, 0xFF};
+
+// Whether an input's first bytes (count of them, as many as there are up to two) can start
+// a drawing: Ok, or NotADrawing with the message the host gives ("empty file", or the
+// leading bytes'). Lets a host refuse a stream after two bytes instead of reading it whole.
+ReadStatus CheckLeadingBytes(const uint8_t *first, size_t count, std::string &error);
+
+// A reading position between two read calls: the stream position and the filter's saved
+// state, to hand back to the same session.
+struct SavedPosition {
+    uint32_t position = 0;
+    std::vector<uint8_t> state;
 };
 
-// A file object at the start of the source, for hosts that drive the filter themselves.
-SourceFile MakeSourceFile(DrawingSource &source);
+// One drawing held open in the filter, read a call at a time: the instance and the stream
+// live from Open to the session's end, so that slices and saved positions are the caller's
+// to drive. The source and the sink are borrowed and must outlive the session. The sink's
+// ReadCall, Saved and Restored hear of every call, save and restore made here. Calls of one
+// session must not overlap; sessions in different threads share nothing.
+class HostSession {
+  public:
+    HostSession(const Filter &filter, DrawingSource &source, ItemSink &sink);
+    ~HostSession();
+    HostSession(const HostSession &) = delete;
+    HostSession &operator=(const HostSession &) = delete;
+
+    // Opens the drawing and starts its section (the section kind and the header reach the
+    // sink here). Anything but Ok leaves the session closed, with error set.
+    ReadStatus Open(std::string &error);
+
+    // One read call, answering stop to every stopEvery-th object-done break (0: never).
+    // Returns false without calling the filter when the session is not open, the drawing
+    // has ended, or a read or the sink has failed.
+    bool ReadCall(int stopEvery);
+
+    bool Ended() const;
+    int Calls() const;
+    // Ok so far, or Failed once a host read or the sink failed (with Error() saying why):
+    // the drawing cannot be trusted past that point.
+    ReadStatus Status() const;
+    std::string Error() const;
+
+    uint32_t Tell();
+    SavedPosition Save();
+    // Goes back to a position Save gave; reading goes on from it, whether or not the drawing
+    // had ended since. False when the state is not of the filter's saved-state size.
+    bool Restore(const SavedPosition &saved);
+
+    // The filter's instance and stream are let go (also by the destructor); the source is
+    // the caller's to close. Every call after it answers as a closed session.
+    void Close();
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
 
 // Reads the drawing from the start, through the filter's entry table.
 ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &sink,

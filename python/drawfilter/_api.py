@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import io
+import operator
 import os
 import threading
 import warnings
@@ -86,28 +88,62 @@ class Position(NamedTuple):
 # A drawing's positions are 32-bit and signed: it holds at most 2 GiB - 1 bytes.
 _MAX_DRAWING_BYTES = 0x7FFFFFFF
 _CHUNK = 1 << 20
+_MAX_CALL_ARGUMENT = 0x7FFFFFFF  # a count the native module takes as a C int
+_MAX_POSITION = 0xFFFFFFFF  # a stream position is 32-bit
 
 
-def _read_whole(read):
+def _read_some(read, n):
+    """One read of at most n bytes, as bytes; refuses text-mode and non-blocking streams."""
+    chunk = read(n)
+    if chunk is None:  # a non-blocking stream with nothing to give yet
+        raise InputError("the file object gave no bytes without waiting; open it blocking")
+    if isinstance(chunk, str):
+        raise TypeError("the file object is open in text mode; open it in binary mode ('rb')")
+    if not isinstance(chunk, (bytes, bytearray, memoryview)):
+        raise TypeError("the file object's read() gave %s, not bytes" % type(chunk).__name__)
+    return bytes(chunk)
+
+
+def _read_whole(read, name):
     """The file object's bytes to its end, read in chunks and never past the largest
-    drawing, so that an endless stream (a device, a pipe that never closes) fails."""
-    chunks, total = [], 0
+    drawing, so that an endless stream (a device, a pipe that never closes) fails.
+
+    The first two bytes are looked at before anything else is read: a stream that does
+    not start as a drawing does is refused after them, however long it is.
+    """
+    first = b""
+    while len(first) < 2:
+        chunk = _read_some(read, 2 - len(first))
+        if not chunk:
+            break
+        first += chunk
+    status, why = _native.check_leading_bytes(first)
+    if status != _native.ReadStatus.OK:
+        raise NotADrawing("%s: %s" % (name, why))
+    chunks, total = [first], len(first)
     while True:
-        chunk = read(min(_CHUNK, _MAX_DRAWING_BYTES + 1 - total))
-        if chunk is None:  # a non-blocking stream with nothing to give yet
-            raise InputError("the file object gave no bytes without waiting; "
-                             "open it blocking")
-        if not isinstance(chunk, (bytes, bytearray, memoryview)):
-            raise TypeError("the file object must be opened in binary mode")
+        chunk = _read_some(read, min(_CHUNK, _MAX_DRAWING_BYTES + 1 - total))
         if len(chunk) == 0:
             return b"".join(chunks)
-        chunks.append(bytes(chunk))
+        chunks.append(chunk)
         total += len(chunk)
         if total > _MAX_DRAWING_BYTES:
-            raise InputError("too large: a drawing has at most 2 GB")
+            raise InputError("%s: larger than the 2 GiB a drawing can hold" % name)
 
 
-def _native_source(source):
+def _looks_like_data(text: str) -> bool:
+    """A str that cannot be a path someone typed: data read as text, or far too long."""
+    return len(text) > 4096 or any(ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0 for c in text)
+
+
+def _shown(text: str) -> str:
+    """A str as messages show it: a data-like one shortened, as drawview shows names."""
+    if not _looks_like_data(text):
+        return text
+    return "%s... (a str of %d characters)" % (repr(text[:24]), len(text))
+
+
+def _native_source(source, name):
     """What the native module takes: a path as str, bytes, or another buffer.
 
     A file object is read whole from where it stands: the filter seeks back and forth,
@@ -115,20 +151,50 @@ def _native_source(source):
     read is the route that works for them all.
     """
     if isinstance(source, (str, os.PathLike)):
-        return os.fspath(source)
-    if isinstance(source, (bytes, bytearray, memoryview)):
+        path = os.fspath(source)
+        if isinstance(path, bytes):
+            path = os.fsdecode(path)
+        if "\0" in path:
+            raise ValueError("a path cannot hold a NUL character: %s (give a drawing's data "
+                             "as bytes)" % _shown(path))
+        return path
+    if isinstance(source, bytes):
         return source
+    if isinstance(source, io.TextIOBase):
+        raise TypeError("%s is open in text mode; open it in binary mode ('rb')" % name)
+    try:
+        memoryview(source).release()
+        return source  # a buffer (mmap included): the native module checks its layout
+    except TypeError:
+        pass
     read = getattr(source, "read", None)
     if read is None:
-        raise TypeError("a drawing is a path, bytes or a binary file object, not %s"
+        raise TypeError("a drawing is a path, bytes, a buffer or a binary file object, not %s"
                         % type(source).__name__)
-    return _read_whole(read)
+    return _read_whole(read, name)
 
 
 def _name(source) -> str:
     if isinstance(source, (str, os.PathLike)):
-        return os.fspath(source)
-    return getattr(source, "name", None) or "<%s>" % type(source).__name__
+        path = os.fspath(source)
+        return _shown(os.fsdecode(path) if isinstance(path, bytes) else path)
+    name = getattr(source, "name", None)
+    if isinstance(name, str) and name:
+        return _shown(name)
+    return "<%s>" % type(source).__name__
+
+
+def _check_range(what: str, value, low: int, high: int) -> int:
+    """value as an int in [low, high]: ValueError below, OverflowError above."""
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError("%s must be an integer, not %s" % (what, type(value).__name__)) from None
+    if number < low:
+        raise ValueError("%s must be at least %d, not %d" % (what, low, number))
+    if number > high:
+        raise OverflowError("%s must be at most %d, not %d" % (what, high, number))
+    return number
 
 
 class Drawing:
@@ -137,45 +203,63 @@ class Drawing:
     ``section_kind`` and ``header`` come from the start of its section. Iterating it
     reads on to the end of the drawing and yields its items; ``read()`` makes one read
     call of the filter and returns its slice; ``tell()``, ``save()`` and ``restore()``
-    are the filter's saved positions. Each drawing has its own filter instance, so
-    drawings in different threads share nothing; the filter's work runs without the GIL.
+    are the filter's saved positions. ``close()`` (or leaving a ``with`` block) lets the
+    filter's instance and the file go; a closed drawing raises ValueError when used.
+    Each drawing has its own filter instance, so drawings in different threads share
+    nothing; the filter's work runs without the GIL.
     """
 
     def __init__(self, source: Source):
         filter_path()
         self.name = _name(source)
-        data = _native_source(source)
+        data = _native_source(source, self.name)
         try:
             self._reader = _native.Reader(data)
         except ValueError as e:
-            raise InputError(str(e)) from None
+            raise InputError("%s: %s" % (self.name, e)) from None
         status, why = self._reader.open()
-        if status == 1:
-            raise NotADrawing("%s: %s" % (self.name, why))
-        if status != 0:
-            raise Error("%s: %s" % (self.name, why))
+        if status != _native.ReadStatus.OK:
+            self._reader.close()
+            kind = NotADrawing if status == _native.ReadStatus.NOT_A_DRAWING else Error
+            raise kind("%s: %s" % (self.name, why))
         self.section_kind: Optional[int] = self._reader.section_kind
         header = self._reader.header
         self.header: Optional[Header] = Header(*header) if header is not None else None
 
     def __repr__(self):
-        return "<drawfilter.Drawing %s>" % self.name
+        return "<drawfilter.Drawing %s%s>" % (self.name, " (closed)" if self.closed else "")
 
     def __enter__(self):
+        self._live()
         return self
 
     def __exit__(self, *exc):
+        self.close()
         return False
+
+    def close(self) -> None:
+        """Lets the filter's instance and the file go. Closing twice does nothing."""
+        self._reader.close()
+
+    @property
+    def closed(self) -> bool:
+        """True once close() has been called."""
+        return self._reader.closed
+
+    def _live(self):
+        if self._reader.closed:
+            raise ValueError("%s: the drawing is closed" % self.name)
+        return self._reader
 
     @property
     def ended(self) -> bool:
         """True once the filter has reported the end of the drawing."""
-        return self._reader.ended
+        return self._live().ended
 
     @property
     def calls(self) -> int:
         """The number of read calls made so far."""
-        return self._reader.calls
+        return self._live().calls
 
     def read(self, stop_every: Optional[int] = None) -> List[Item]:
         """Makes one read call of the filter and returns the items it delivered.
@@ -185,16 +269,19 @@ class Drawing:
         call begins with the read-start item 0x107. Once the drawing has ended,
         returns an empty list without calling the filter.
         """
-        n = 0 if stop_every is None else int(stop_every)
-        if n < 0:
-            raise ValueError("stop_every must be positive")
-        items = self._reader.read_call(n)
+        n = 0 if stop_every is None else _check_range("stop_every", stop_every, 0,
+                                                       _MAX_CALL_ARGUMENT)
+        reader = self._live()
+        try:
+            items = reader.read_call(n)
+        except RuntimeError as e:
+            raise InputError("%s: %s" % (self.name, e)) from None
         return [] if items is None else [Item(*t) for t in items]
 
     def __iter__(self) -> Iterator[Item]:
         # Every call reads at least a record, so a drawing is given up after more calls
         # than it has bytes, as drawview does.
-        limit = self._reader.size * 2 + 16
+        limit = self._live().size * 2 + 16
         while not self.ended:
             if self.calls >= limit:
                 raise Error("%s: the drawing never reached its end; gave up after %d read calls"
@@ -207,18 +294,22 @@ class Drawing:
 
     def tell(self) -> int:
         """The filter's stream position (``VwStreamTell``)."""
-        return self._reader.tell()
+        return self._live().tell()
 
     def save(self) -> Position:
         """Saves the reading position between two read calls (tell and saved state)."""
-        position, state, charset = self._reader.save()
+        position, state, charset = self._live().save()
         return Position(position, state, charset, self)
 
     def restore(self, saved: Position) -> None:
         """Returns to a position that save() gave in this drawing; reading goes on from it."""
+        reader = self._live()
         if not isinstance(saved, Position) or saved.owner is not self:
             raise Error("a saved position goes back only to the drawing that saved it")
-        if not self._reader.restore(saved.position, saved.state, saved.charset):
+        position = _check_range("a saved position", saved.position, 0, _MAX_POSITION)
+        charset = _check_range("a saved character set", saved.charset, 0, 255)
+        if not isinstance(saved.state, bytes) or not reader.restore(position, saved.state,
+                                                                    charset):
             raise Error("%s: the saved state does not fit this filter" % self.name)
 
 
@@ -263,8 +354,12 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
     """Renders without raising for the drawing's own faults: the outcome says what happened."""
     fmt, w, d = _check_options(fmt, width, dpi)
     filter_path()
+    try:
+        data = _native_source(source, _name(source))
+    except (NotADrawing, InputError) as e:  # a stream refused at its first bytes
+        return RenderOutcome("failed", None, [], str(e).split(": ", 1)[-1], type(e), 0, 0)
     outcome, data, notes, error, bytes_in, bytes_out = _native.render(
-        _native_source(source), fmt, w, d, path, write_partial)
+        data, fmt, w, d, path, write_partial)
     kinds = {_native.DRAWN: ("converted", None),
              _native.DRAWN_IN_PART: ("drawn in part", DrawnInPart),
              _native.NOT_A_DRAWING: ("failed", NotADrawing),

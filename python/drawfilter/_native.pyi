@@ -1,8 +1,15 @@
 """Type stubs of the native module (drawfilter._native)."""
 
+import enum
 from typing import List, Optional, Tuple, Union
 
 _Source = Union[str, bytes, bytearray, memoryview]
+
+class ReadStatus(enum.Enum):
+    OK: int
+    DAMAGED: int
+    NOT_A_DRAWING: int
+    FAILED: int
 
 DRAWN: int
 DRAWN_IN_PART: int
@@ -12,11 +19,15 @@ NO_INPUT: int
 NOT_WRITTEN: int
 
 def load_filter(path: str) -> str: ...
+def check_leading_bytes(first: bytes) -> Tuple[ReadStatus, str]: ...
 def default_filter_paths() -> List[str]: ...
 
 class Reader:
     def __init__(self, source: _Source) -> None: ...
-    def open(self) -> Tuple[int, str]: ...
+    def open(self) -> Tuple[ReadStatus, str]: ...
+    def close(self) -> None: ...
+    @property
+    def closed(self) -> bool: ...
     @property
     def section_kind(self) -> Optional[int]: ...
     @property

@@ -1,16 +1,17 @@
-// module.cpp: the native half of the Python package: the filter, stepping reads, rendering.
-#include "stepping_reader.h"
-
+// module.cpp: the native half of the Python package: the filter, the host session, rendering.
 #include "host/dump/item_decoder.h"
 #include "host/output/output_file.h"
 #include "host/render/render_output.h"
 #include "host/session/filter_loader.h"
 #include "host/session/host_session.h"
+#include "host/text/printable.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ const drawview::Filter &TheFilter() {
     return *loadedFilter;
 }
 
-// A source that owns its bytes (a copy of a mutable buffer).
+// A source that owns its bytes (a copy of a mutable buffer, or a file object read whole).
 class OwnedSource final : public DrawingSource {
   public:
     explicit OwnedSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -66,24 +67,65 @@ class BytesSource final : public DrawingSource {
     std::unique_ptr<drawview::MemorySource> memory_;
 };
 
+// A buffer export, released however the copy ends.
+struct BufferView {
+    Py_buffer view{};
+    bool held = false;
+    ~BufferView() {
+        if (held) {
+            PyBuffer_Release(&view);
+        }
+    }
+};
+
+// Any other buffer is copied, and only a C-contiguous one: its len bytes from buf are then
+// the buffer's bytes in order, whatever its item size or shape. A strided view's len is
+// also its size in bytes, but they lie apart (or backwards) from buf, so copying len bytes
+// from there would read beside the buffer; such a view is refused rather than gathered.
+std::unique_ptr<DrawingSource> CopyBuffer(const py::object &source) {
+    BufferView held;
+    if (PyObject_GetBuffer(source.ptr(), &held.view, PyBUF_FULL_RO) != 0) {
+        PyErr_Clear();
+        throw py::type_error("a drawing is a path, bytes, a buffer or a binary file object, not " +
+                             std::string(Py_TYPE(source.ptr())->tp_name));
+    }
+    held.held = true;
+    if (PyBuffer_IsContiguous(&held.view, 'C') == 0) {
+        throw py::type_error("a drawing's buffer must be C-contiguous; this one has strides "
+                             "(copy it first, with bytes(view) or view.tobytes())");
+    }
+    if (static_cast<uint64_t>(held.view.len) > drawview::kMaxDrawingBytes) {
+        return nullptr;
+    }
+    const auto *data = static_cast<const uint8_t *>(held.view.buf);
+    return std::make_unique<OwnedSource>(
+        std::vector<uint8_t>(data, data + static_cast<size_t>(held.view.len)));
+}
+
 // A path (str) opens through drawview's own input route; bytes are read in place; any
-// other buffer is copied. Returns null and sets error when the input cannot be had.
+// other buffer is copied. Returns null and sets error when the input cannot be had: why,
+// without the input's name, which the package gives in its own form.
 std::unique_ptr<DrawingSource> MakeSource(const py::object &source, std::string &error) {
     std::unique_ptr<DrawingSource> made;
     if (py::isinstance<py::str>(source)) {
         std::string path = source.cast<std::string>();
-        py::gil_scoped_release release;
-        made = drawview::OpenInput(path, error);
-    } else if (py::isinstance<py::bytes>(source)) {
+        {
+            py::gil_scoped_release release;
+            made = drawview::OpenInput(path, error);
+        }
+        const std::string named = drawview::Printable(path) + ": ";
+        if (made == nullptr && error.compare(0, named.size(), named) == 0) {
+            error.erase(0, named.size());
+        }
+        return made;
+    }
+    if (py::isinstance<py::bytes>(source)) {
         made = std::make_unique<BytesSource>(source.cast<py::bytes>());
     } else {
-        py::buffer_info info = source.cast<py::buffer>().request();
-        const auto *data = static_cast<const uint8_t *>(info.ptr);
-        size_t size = static_cast<size_t>(info.size * info.itemsize);
-        made = std::make_unique<OwnedSource>(std::vector<uint8_t>(data, data + size));
+        made = CopyBuffer(source);
     }
-    if (made != nullptr && made->Size() > drawview::kMaxDrawingBytes) {
-        error = "too large: a drawing has at most 2 GB";
+    if (made == nullptr || made->Size() > drawview::kMaxDrawingBytes) {
+        error = "larger than the 2 GiB a drawing can hold";
         made.reset();
     }
     return made;
@@ -128,64 +170,107 @@ py::object ToPython(const drawview::Value &v) {
     return py::none();
 }
 
-// A reader as Python holds it: the stepping reader and the character set of the latest
-// font item, which the text items after it are decoded in.
+// One item as the filter delivered it; the payload is copied, since the filter lends it.
+struct RawItem {
+    bool state; // SoRtnStateItem (attributes) rather than SoRtnDrawItem (figures)
+    uint16_t code;
+    std::vector<uint8_t> payload;
+};
+
+// What a read call gives Python: the section's start, then each call's items.
+class CollectSink final : public drawview::ItemSink {
+  public:
+    void SectionKind(uint16_t kind) override { sectionKind = kind; }
+    void DrawingHeader(const VwDrawingHeader &h) override { header = h; }
+    void Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) override {
+        RawItem item{state, code, {}};
+        if (payload != nullptr && size > 0) {
+            item.payload.assign(payload, payload + size);
+        }
+        items.push_back(std::move(item));
+    }
+
+    std::optional<uint16_t> sectionKind;
+    std::optional<VwDrawingHeader> header;
+    std::vector<RawItem> items;
+};
+
+// A drawing as Python holds it: its source, the host session over it, and the character
+// set of the latest font item, which the text items after it are decoded in. Every call
+// but the constructor lets the GIL go while the filter works, so calls of threads that
+// share one drawing are serialised here.
 class Reader {
   public:
     explicit Reader(const py::object &source) {
         std::string error;
-        std::unique_ptr<DrawingSource> made = MakeSource(source, error);
-        if (made == nullptr) {
+        source_ = MakeSource(source, error);
+        if (source_ == nullptr) {
             throw std::invalid_argument(error);
         }
-        reader_ = std::make_unique<SteppingReader>(TheFilter(), std::move(made));
+        session_ = std::make_unique<drawview::HostSession>(TheFilter(), *source_, sink_);
     }
 
-    // 0 opened, 1 not a drawing, 2 refused; and why.
-    std::pair<int, std::string> Open() {
+    ~Reader() {
+        // The bytes object a source may hold is let go under the GIL, which the owner holds.
+        session_.reset();
+        source_.reset();
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // The status, and why when it is not Ok.
+    std::pair<drawview::ReadStatus, std::string> Open() {
         std::string error;
-        OpenStatus status;
+        drawview::ReadStatus status;
         {
             py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(reader_->Lock());
-            status = reader_->Open(error);
+            std::lock_guard<std::mutex> guard(lock_);
+            status = Live().Open(error);
         }
-        return {status == OpenStatus::Ok ? 0 : status == OpenStatus::NotADrawing ? 1 : 2, error};
+        return {status, error};
     }
 
     py::object SectionKind() const {
-        return reader_->HaveSectionKind() ? py::object(py::int_(reader_->SectionKind()))
-                                          : py::none();
+        return sink_.sectionKind ? py::object(py::int_(*sink_.sectionKind)) : py::none();
     }
 
     py::object Header() const {
-        if (!reader_->HaveHeader()) {
+        if (!sink_.header) {
             return py::none();
         }
-        const VwDrawingHeader &h = reader_->Header();
+        const VwDrawingHeader &h = *sink_.header;
         return py::make_tuple(h.size, h.left, h.top, h.right, h.bottom, h.unitsX, h.unitsY, h.flag,
                               drawview::ColourText(h.backgroundColour));
     }
 
-    // One read call: a list of (call, code, name, fields, payload), or None once ended.
+    // One read call: a list of (call, code, name, fields, payload), or None when no call
+    // was made (the drawing has ended).
     py::object ReadCall(int stopEvery) {
-        std::vector<RawItem> items;
         bool called;
+        std::vector<RawItem> items;
         {
             py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(reader_->Lock());
-            called = reader_->ReadCall(stopEvery, items);
+            std::lock_guard<std::mutex> guard(lock_);
+            drawview::HostSession &session = Live();
+            sink_.items.clear();
+            called = session.ReadCall(stopEvery);
+            items.swap(sink_.items);
+            if (session.Status() != drawview::ReadStatus::Ok) {
+                called = false;
+            }
         }
         if (!called) {
+            std::string why = Live().Error();
+            if (!why.empty()) {
+                throw std::runtime_error(why);
+            }
             return py::none();
         }
         py::list out;
         for (const RawItem &item : items) {
             const uint8_t *p = item.payload.empty() ? nullptr : item.payload.data();
             uint16_t size = static_cast<uint16_t>(item.payload.size());
-            if (item.code == VW_ITEM_FONT && p != nullptr && size >= 50) {
-                charSet_ = p[13];
-            }
+            charSet_ = drawview::CharSetAfter(item.code, size, p, charSet_);
             drawview::DecodedLine line =
                 drawview::DecodeItem(item.state, item.code, size, p, charSet_);
             py::dict fields;
@@ -199,23 +284,26 @@ class Reader {
         return out;
     }
 
-    bool Ended() const { return reader_->Ended(); }
-    int Calls() const { return reader_->Calls(); }
-    uint64_t Size() const { return reader_->Size(); }
+    bool Ended() { return Live().Ended(); }
+    int Calls() { return Live().Calls(); }
+    uint64_t Size() {
+        Live();
+        return source_->Size();
+    }
 
     uint32_t Tell() {
         py::gil_scoped_release release;
-        std::lock_guard<std::mutex> guard(reader_->Lock());
-        return reader_->Tell();
+        std::lock_guard<std::mutex> guard(lock_);
+        return Live().Tell();
     }
 
     // (position, saved state bytes, character set)
     py::tuple Save() {
-        SavedPosition saved;
+        drawview::SavedPosition saved;
         {
             py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(reader_->Lock());
-            saved = reader_->Save();
+            std::lock_guard<std::mutex> guard(lock_);
+            saved = Live().Save();
         }
         return py::make_tuple(
             saved.position,
@@ -225,12 +313,12 @@ class Reader {
 
     bool Restore(uint32_t position, const py::bytes &state, uint8_t charSet) {
         std::string bytes = state;
-        SavedPosition saved{position, std::vector<uint8_t>(bytes.begin(), bytes.end())};
+        drawview::SavedPosition saved{position, std::vector<uint8_t>(bytes.begin(), bytes.end())};
         bool ok;
         {
             py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(reader_->Lock());
-            ok = reader_->Restore(saved);
+            std::lock_guard<std::mutex> guard(lock_);
+            ok = Live().Restore(saved);
         }
         if (ok) {
             charSet_ = charSet;
@@ -238,8 +326,31 @@ class Reader {
         return ok;
     }
 
+    // Lets the filter's instance and the source (a file's descriptor) go; once closed,
+    // every call raises.
+    void Close() {
+        {
+            py::gil_scoped_release release;
+            std::lock_guard<std::mutex> guard(lock_);
+            session_.reset();
+        }
+        source_.reset(); // under the GIL: a bytes source holds a reference
+    }
+
+    bool Closed() const { return session_ == nullptr; }
+
   private:
-    std::unique_ptr<SteppingReader> reader_;
+    drawview::HostSession &Live() const {
+        if (session_ == nullptr) {
+            throw std::invalid_argument("the drawing is closed");
+        }
+        return *session_;
+    }
+
+    std::unique_ptr<DrawingSource> source_;
+    CollectSink sink_;
+    std::unique_ptr<drawview::HostSession> session_;
+    std::mutex lock_;
     uint8_t charSet_ = 0;
 };
 
@@ -339,6 +450,8 @@ PYBIND11_MODULE(_native, m) {
     py::class_<Reader>(m, "Reader", "One drawing open in the filter, read a call at a time.")
         .def(py::init<const py::object &>(), py::arg("source"))
         .def("open", &Reader::Open)
+        .def("close", &Reader::Close)
+        .def_property_readonly("closed", &Reader::Closed)
         .def_property_readonly("section_kind", &Reader::SectionKind)
         .def_property_readonly("header", &Reader::Header)
         .def("read_call", &Reader::ReadCall, py::arg("stop_every"))
@@ -349,6 +462,25 @@ PYBIND11_MODULE(_native, m) {
         .def("save", &Reader::Save)
         .def("restore", &Reader::Restore, py::arg("position"), py::arg("state"),
              py::arg("charset"));
+
+    py::enum_<drawview::ReadStatus>(m, "ReadStatus", "How an open or a read ended.")
+        .value("OK", drawview::ReadStatus::Ok)
+        .value("DAMAGED", drawview::ReadStatus::Damaged)
+        .value("NOT_A_DRAWING", drawview::ReadStatus::NotADrawing)
+        .value("FAILED", drawview::ReadStatus::Failed);
+    m.def(
+        "check_leading_bytes",
+        [](const py::bytes &first) {
+            std::string bytes = first;
+            std::string error;
+            drawview::ReadStatus status =
+                drawview::CheckLeadingBytes(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                            std::min<size_t>(bytes.size(), 2), error);
+            return std::make_pair(status, error);
+        },
+        py::arg("first"),
+        "Whether an input's first two bytes can start a drawing: (status, why), as drawview "
+        "says it.");
 
     m.def("render", &Render, py::arg("source"), py::arg("format"), py::arg("width"), py::arg("dpi"),
           py::arg("path"), py::arg("write_partial"),

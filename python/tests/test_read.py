@@ -129,13 +129,13 @@ class _Trickle:
     """A raw stream that gives at most `step` bytes a read, as pipes and sockets do, and
     counts what it gave; with no data it never ends."""
 
-    def __init__(self, data=None, step=3):
-        self.data, self.step, self.given = data, step, 0
+    def __init__(self, data=None, step=3, lead=b""):
+        self.data, self.step, self.given, self.lead = data, step, 0, lead
 
     def read(self, n=-1):
         n = self.step if n is None or n < 0 else min(n, self.step)
         if self.data is None:
-            chunk = b"\0" * n
+            chunk = (self.lead[self.given:] + b"\0" * n)[:n]
         else:
             chunk = self.data[self.given:self.given + n]
         self.given += len(chunk)
@@ -149,8 +149,8 @@ def test_file_objects_are_read_to_their_end_and_no_further(authored, monkeypatch
     assert list(drawfilter.open(_Trickle(data))) == list(drawfilter.open(str(path)))
     # An endless stream stops one byte past the largest drawing (made small here).
     monkeypatch.setattr(drawfilter._api, "_MAX_DRAWING_BYTES", 1000)
-    endless = _Trickle(step=64)
-    with pytest.raises(drawfilter.InputError, match="too large"):
+    endless = _Trickle(step=64, lead=b"\x01\xff")
+    with pytest.raises(drawfilter.InputError, match="larger than the 2 GiB"):
         drawfilter.open(endless)
     assert endless.given == 1001
 

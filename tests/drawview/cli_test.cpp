@@ -85,6 +85,10 @@ const Case kCases[] = {
     {"a missing file", "dump missing.sgf", 1, "missing.sgf: cannot open: No such file or directory",
      "", ""},
     {"an empty standard input", "render - -o x.png", 1, "standard input: empty file", "", "x.png"},
+    // Refused at its first two bytes, however long the stream.
+    {"an endless standard input", "dump - </dev/zero", 1,
+     "standard input: not a drawing: it does not start with a drawing's leading bytes (01 FF)", "",
+     ""},
     {"a directory to render", "render d -o x.png", 2,
      "several inputs need an output directory, not the file x.png", "", "x.png"},
     // The input is never the output, by any name.
