@@ -79,11 +79,17 @@ std::string ReadFile(const std::string &path) {
 Result Drawview(const std::vector<std::string> &args, const std::string &inputFile) {
     TempDir capture;
     std::string command = Quote(DRAWVIEW_EXE) + " --filter " + Quote(DRAWVIEW_FILTER);
+    // Each piece appended on its own: g++ 12 reports a false -Wrestrict for " " + a temporary.
     for (const std::string &a : args) {
-        command += " " + Quote(a);
+        command += ' ';
+        command += Quote(a);
     }
-    command += " <" + (inputFile.empty() ? std::string("/dev/null") : Quote(inputFile));
-    command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err"));
+    command += " <";
+    command += inputFile.empty() ? std::string("/dev/null") : Quote(inputFile);
+    command += " >";
+    command += Quote(capture.File("out"));
+    command += " 2>";
+    command += Quote(capture.File("err"));
     int raw = std::system(command.c_str());
     Result run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
