@@ -294,13 +294,8 @@ TEST(Options, CasesGiveTheirStatusMessageAndPage) {
             EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
         }
         const std::string output = c.output;
-        if (output == "-") {
-            PageSize page = PageOf(run.out);
-            EXPECT_EQ(page.format, c.page.format) << c.what;
-            EXPECT_EQ(page.width, c.page.width) << c.what;
-            EXPECT_EQ(page.height, c.page.height) << c.what;
-        } else if (!output.empty() && c.page.format != '?') {
-            PageSize page = PageOf(ReadFile(dir.File(output)));
+        if (!output.empty() && c.page.format != '?') {
+            PageSize page = PageOf(output == "-" ? run.out : ReadFile(dir.File(output)));
             EXPECT_EQ(page.format, c.page.format) << c.what;
             EXPECT_EQ(page.width, c.page.width) << c.what;
             EXPECT_EQ(page.height, c.page.height) << c.what;
