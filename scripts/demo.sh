@@ -9,7 +9,7 @@ say "checking the Debian packages the build needs"
 scripts/deps.sh core
 say "configuring a Release build in build/release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_TESTS=OFF >/dev/null
-say "building the filter, drawview and the example drawings ($jobs jobs; a few minutes the first time)"
+say "building the filter, drawview and the example drawings with $jobs jobs"
 cmake --build build/release -j "$jobs" >/dev/null
 view=build/release/tools/drawview/drawview
 mkdir -p out
