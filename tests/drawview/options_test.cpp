@@ -310,6 +310,17 @@ TEST(Options, CasesGiveTheirStatusMessageAndPage) {
     }
 }
 
+// Without -o the picture would go to a terminal: refused, and nothing but the message is
+// printed there. script(1) gives the command a terminal for its standard output.
+TEST(Options, NoOutputOntoATerminalIsRefused) {
+    TempDir dir;
+    MakeDrawing(dir, "l", kLandscape);
+    Result run = Shell("script -qec \"" + DrawviewLine() + " render l.sgf\" /dev/null", dir);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(run.out, "drawview: no -o given, and standard output is a terminal: name an output "
+                       "file with -o, or redirect standard output\r\n");
+}
+
 TEST(Options, HelpAndVersion) {
     TempDir dir;
     // --help everywhere, -h where it is no option's; no CLI11 type strings in the text.
