@@ -237,9 +237,12 @@ int main(int argc, char **argv) {
         hostile.push_back(std::move(input));
     }
 
-    const Format formats[] = {Format::Png, Format::Svg, Format::Pdf};
-    double worstPerUnit[3] = {0, 0, 0};
-    std::string worstPerUnitName[3];
+    std::vector<Format> formats;
+    for (const FormatInfo &info : kFormats) {
+        formats.push_back(info.format);
+    }
+    double worstPerUnit[std::size(kFormats)] = {};
+    std::string worstPerUnitName[std::size(kFormats)];
     std::printf("%-6s %12s %14s %-34s %14s %-28s %8s %8s\n", "format", "house ms/KB",
                 "corpus worst", "(input)", "hostile worst", "(input)", "corpus x", "hostile x");
     for (Format format : formats) {

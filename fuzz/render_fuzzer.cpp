@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The raster and the SVG at 128 pixels wide whatever the extent, the PDF at its
     // physical size, as the tool makes it: the budget grows with the page, so every
     // format is held to the work its page allows.
-    for (drawview::Format format :
-         {drawview::Format::Png, drawview::Format::Svg, drawview::Format::Pdf}) {
+    for (const drawview::FormatInfo &info : drawview::kFormats) {
         drawview::RenderOptions options;
-        options.format = format;
-        options.width = format == drawview::Format::Pdf ? 0 : 128;
+        options.format = info.format;
+        options.width = info.sized ? 128 : 0;
         drawview::MemorySource source(data, size);
         std::vector<uint8_t> out;
         drawview::RenderResult result =

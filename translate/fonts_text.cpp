@@ -85,21 +85,6 @@ constexpr int32_t kSubStringBytes = 14; // offsets, eight bytes not used, the co
 constexpr int32_t kSubAngleBytes = 2;
 constexpr int32_t kTextHeaderFontBytes = 12; // a text header's bytes before its count
 
-// The fixed fields a sub-record's handler reads after its frame; 0 for a type without a
-// handler, whose declared bytes are dropped.
-int32_t SubFixedBytes(uint8_t type) {
-    switch (type) {
-    case TextSubFont:
-        return kSubFontBytes;
-    case TextSubString:
-        return kSubStringBytes;
-    case TextSubAngle:
-        return kSubAngleBytes;
-    default:
-        return 0;
-    }
-}
-
 // RecTextLine sub-record 4: one string, offset from the line's origin. Returns
 // the bytes its handler used.
 int32_t TextSubStringRead(VwInstance *instance, const uint8_t *fields) {
@@ -140,6 +125,39 @@ int32_t TextSubAngleRead(VwInstance *instance, const uint8_t *fields) {
     font.orientation = angle;
     EmitFont(instance);
     return kSubAngleBytes;
+}
+
+// The sub-records with a handler: the fixed fields it reads after its frame, taken with the
+// frame in one piece when the type is seen first, and whether it delivers a string (which
+// finishes the object). A type not here has its declared bytes dropped.
+struct TextSubRecord {
+    uint8_t type;
+    int32_t fixedBytes;
+    int32_t (*read)(VwInstance *instance, const uint8_t *fields);
+    bool deliversString;
+};
+constexpr TextSubRecord kTextSubRecords[] = {
+    {TextSubFont, kSubFontBytes, &TextSubFontRead, false},
+    {TextSubString, kSubStringBytes, &TextSubStringRead, true},
+    {TextSubAngle, kSubAngleBytes, &TextSubAngleRead, false},
+};
+constexpr TextSubRecord kTextSubDropped = {0, 0, nullptr, false};
+// A line's local frame buffer holds the frame and the largest fixed fields.
+constexpr int32_t kSubFixedMost = [] {
+    int32_t most = 0;
+    for (const TextSubRecord &sub : kTextSubRecords) {
+        most = sub.fixedBytes > most ? sub.fixedBytes : most;
+    }
+    return most;
+}();
+
+const TextSubRecord &TextSubRecordOf(uint8_t type) {
+    for (const TextSubRecord &sub : kTextSubRecords) {
+        if (sub.type == type) {
+            return sub;
+        }
+    }
+    return kTextSubDropped;
 }
 
 } // namespace
@@ -236,19 +254,9 @@ void RecTextHeaderRead(RecordCall &call) {
     const uint8_t *f = FieldBytes(instance, kTextHeaderFontBytes, local);
     // At 0: a byte not used. The vertical code alone sets the whole alignment, so the
     // strings are left-aligned: 0 top, 4 and 8 bottom, 16 baseline; other codes keep it.
-    switch (static_cast<int8_t>(f[1])) {
-    case 0:
-        s.textString.alignment = 0;
-        break;
-    case 4:
-    case 8:
-        s.textString.alignment = 8;
-        break;
-    case 16:
-        s.textString.alignment = 24;
-        break;
-    default:
-        break;
+    const int16_t vertical = VerticalAlignmentOf(static_cast<int8_t>(f[1]));
+    if (vertical != kAlignmentKept) {
+        s.textString.alignment = static_cast<uint16_t>(VW_ALIGN_LEFT | vertical);
     }
     // At 2 and 4: numbers not used.
     FontSelect(f[6], instance);
@@ -272,29 +280,16 @@ void RecTextLineRead(RecordCall &call) {
         // The type, seen before the frame is read, tells the handler's fixed fields, which
         // are then taken with the frame in one piece; unseen, the frame comes alone.
         uint8_t seen;
-        const int32_t fixed = PeekDataByte(instance, &seen) ? SubFixedBytes(seen) : 0;
-        uint8_t local[kSubFrameBytes + kSubStringBytes + kFieldSlack];
+        const int32_t fixed = PeekDataByte(instance, &seen) ? TextSubRecordOf(seen).fixedBytes : 0;
+        uint8_t local[kSubFrameBytes + kSubFixedMost + kFieldSlack];
         const uint8_t *frame = ShortField(instance, kSubFrameBytes + fixed, local);
         const uint8_t *fields = fixed != 0 ? frame + kSubFrameBytes : nullptr;
-        const uint8_t type = frame[0];
+        const TextSubRecord &sub = TextSubRecordOf(frame[0]);
         // Only the low byte of the length counts. Taken unsigned (0 to 255), so that
         // every sub-record moves the line forward by at least its 3 framing bytes.
         const int32_t declared = frame[1];
-        int32_t used = 0;
-        switch (type) {
-        case TextSubFont:
-            used = TextSubFontRead(instance, fields);
-            break;
-        case TextSubString:
-            used = TextSubStringRead(instance, fields);
-            strings = true;
-            break;
-        case TextSubAngle:
-            used = TextSubAngleRead(instance, fields);
-            break;
-        default:
-            break;
-        }
+        const int32_t used = sub.read != nullptr ? sub.read(instance, fields) : 0;
+        strings = strings || sub.deliversString;
         // A handler that used fewer bytes than declared leaves the rest dropped here;
         // one that used more has taken them from what follows.
         if (declared > used) {

@@ -159,29 +159,13 @@ int32_t TextStringSection(ObjectRead &o) {
     // Alignment: bits 0-1 horizontal (left, centre, right; 3 keeps the previous
     // text's), bits 2-4 vertical (4 and 8 bottom, 16 baseline).
     const uint8_t alignment = o.rest[17];
-    switch (alignment & 3) {
-    case 0:
-        s.textString.alignment = 0;
-        break;
-    case 1:
-        s.textString.alignment = 6;
-        break;
-    case 2:
-        s.textString.alignment = 2;
-        break;
-    default:
-        break;
+    const int16_t horizontal = kHorizontalAlignments[alignment & 3];
+    if (horizontal != kAlignmentKept) {
+        s.textString.alignment = static_cast<uint16_t>(horizontal);
     }
-    switch (alignment & 0x1C) {
-    case 4:
-    case 8:
-        s.textString.alignment |= 8;
-        break;
-    case 16:
-        s.textString.alignment |= 24;
-        break;
-    default:
-        break;
+    const int16_t vertical = VerticalAlignmentOf(alignment & 0x1C);
+    if (vertical != kAlignmentKept) {
+        s.textString.alignment |= static_cast<uint16_t>(vertical);
     }
     return 18;
 }
@@ -290,7 +274,7 @@ constexpr KindLayout kSkipped = {nullptr, nullptr, false}; // the 21 bytes are s
 // point list begins, item 0x30c request, text.
 constexpr std::array<ObjectKind, kObjectKinds> kKinds = {{
     {KindArc, &kFourPoint, FillSent, VW_ITEM_SHAPE4_0, 16, 0, PointsNone, MarkNever, TextNone},
-    {KindPolygon, &kPoly, FillSent, 0, 0, 2, PointsInRecord, MarkInGroup, TextNone},
+    {KindPolygon, &kPoly, FillSent, 0, 0, VW_POLY_POLYGON, PointsInRecord, MarkInGroup, TextNone},
     {KindSpan, &kSpan, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
     {KindEllipse, &kTwoPoint, FillSent, VW_ITEM_SHAPE2_3, 8, 0, PointsNone, MarkInGroup17,
      TextNone},
@@ -298,7 +282,7 @@ constexpr std::array<ObjectKind, kObjectKinds> kKinds = {{
     {KindTextString, &kTextString, FillNone, 0, 0, 0, PointsNone, MarkNever, TextSingle},
     {KindLine, &kLine, FillNone, VW_ITEM_LINE, 8, 0, PointsNone, MarkNever, TextNone},
     {KindSkipped7, &kSkipped, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
-    {KindPolyline, &kPoly, FillSent, 0, 0, 1, PointsInRecord, MarkNever, TextNone},
+    {KindPolyline, &kPoly, FillSent, 0, 0, VW_POLY_POLYLINE, PointsInRecord, MarkNever, TextNone},
     {KindPie, &kFourPoint, FillSent, VW_ITEM_SHAPE4_9, 16, 0, PointsNone, MarkInGroup17, TextNone},
     {KindRectangle, &kTwoPoint, FillSent, VW_ITEM_SHAPE2_10, 8, 0, PointsNone, MarkInGroup17,
      TextNone},
@@ -308,23 +292,26 @@ constexpr std::array<ObjectKind, kObjectKinds> kKinds = {{
     {KindChord, &kFourPoint, FillSent, VW_ITEM_SHAPE4_13, 16, 0, PointsNone, MarkInGroup17,
      TextNone},
     {KindArc14, &kFourPoint, FillSent, VW_ITEM_SHAPE4_14, 16, 0, PointsNone, MarkNever, TextNone},
-    {KindClosedSmooth3, &kThreePoint, FillSent, VW_ITEM_POINTS, 12, 6, PointsInSection,
-     MarkInGroup17, TextNone},
-    {KindClosedSmooth, &kPoly, FillSent, 0, 0, 6, PointsInRecord, MarkInGroup, TextNone},
-    {KindGroup17, &kGroup, FillSent, 0, 0, 0, PointsNone, MarkNever, TextNone},
-    {KindSmooth3, &kThreePoint, FillUnsent, VW_ITEM_POINTS, 12, 5, PointsInSection, MarkNever,
+    {KindClosedSmooth3, &kThreePoint, FillSent, VW_ITEM_POINTS, 12, VW_POLY_CLOSED_SMOOTH,
+     PointsInSection, MarkInGroup17, TextNone},
+    {KindClosedSmooth, &kPoly, FillSent, 0, 0, VW_POLY_CLOSED_SMOOTH, PointsInRecord, MarkInGroup,
      TextNone},
-    {KindSmooth, &kPoly, FillSent, 0, 0, 5, PointsInRecord, MarkNever, TextNone},
+    {KindGroup17, &kGroup, FillSent, 0, 0, 0, PointsNone, MarkNever, TextNone},
+    {KindSmooth3, &kThreePoint, FillUnsent, VW_ITEM_POINTS, 12, VW_POLY_OPEN_SMOOTH,
+     PointsInSection, MarkNever, TextNone},
+    {KindSmooth, &kPoly, FillSent, 0, 0, VW_POLY_OPEN_SMOOTH, PointsInRecord, MarkNever, TextNone},
     {KindGroup20, &kGroup, FillSent, 0, 0, 0, PointsNone, MarkNever, TextNone},
     {KindSkipped21, &kSkipped, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
     {KindNotDrawn22, &kNotDrawn, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
-    {KindCurve, &kPoly, FillSent, 0, 0, 3, PointsInRecord, MarkNever, TextNone},
-    {KindClosedCurve, &kPoly, FillSent, 0, 0, 4, PointsInRecord, MarkInGroup, TextNone},
+    {KindCurve, &kPoly, FillSent, 0, 0, VW_POLY_OPEN_CURVE, PointsInRecord, MarkNever, TextNone},
+    {KindClosedCurve, &kPoly, FillSent, 0, 0, VW_POLY_CLOSED_CURVE, PointsInRecord, MarkInGroup,
+     TextNone},
     {KindTextBlock, &kTextBlock, FillNone, 0, 0, 0, PointsNone, MarkNever, TextBlock},
     {KindNotDrawn26, &kNotDrawn, FillNone, 0, 0, 0, PointsNone, MarkNever, TextNone},
     // Groups 27 and 28 take the points of a point record that follows them as a polyline.
-    {KindGroup27, &kGroupOpeningSpan, FillSent, 0, 0, 1, PointsInRecord, MarkNever, TextNone},
-    {KindGroup28, &kGroup, FillSent, 0, 0, 1, PointsInRecord, MarkNever, TextNone},
+    {KindGroup27, &kGroupOpeningSpan, FillSent, 0, 0, VW_POLY_POLYLINE, PointsInRecord, MarkNever,
+     TextNone},
+    {KindGroup28, &kGroup, FillSent, 0, 0, VW_POLY_POLYLINE, PointsInRecord, MarkNever, TextNone},
     {KindTextBlock29, &kTextBlock, FillNone, 0, 0, 0, PointsNone, MarkNever, TextBlock},
 }};
 

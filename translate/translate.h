@@ -90,7 +90,7 @@ struct ObjectKind {
     KindFill fill;
     uint16_t figure; // the figure item; nonzero: the record completes the object
     uint16_t figureSize;
-    uint16_t polyKind;
+    uint16_t polyKind; // VW_POLY_*, or 0 for a kind without a point list of its own
     KindPoints points;
     KindMark mark;
     KindText text;
@@ -150,16 +150,18 @@ inline uint32_t ColourOf(uint8_t red, uint8_t green, uint8_t blue) {
 // The fill data: the fill code, red, green, blue and a byte not used.
 inline constexpr int32_t kFillBytes = 5;
 void FillRead(VwInstance *instance);
-// Line style (style byte AND 7) to pen style: 0 solid, 1 dash, 2 dot, 3 dash-dot,
-// 5 none. Line style 4 draws dash-dot too; 6 and 7 draw solid.
-inline constexpr std::array<uint16_t, 8> kPenStyles = {0, 1, 2, 3, 3, 5, 0, 0};
+// Line style (style byte AND 7) to pen style: 0 to 3 and 5 as their pen styles; line
+// style 4 draws dash-dot too; 6 and 7 draw solid.
+inline constexpr std::array<uint16_t, 8> kPenStyles = {
+    VW_PEN_SOLID,    VW_PEN_DASH, VW_PEN_DOT,   VW_PEN_DASH_DOT,
+    VW_PEN_DASH_DOT, VW_PEN_NONE, VW_PEN_SOLID, VW_PEN_SOLID};
 
 // Fill type (the high nibble of the fill code) to fill style: 0x0 hollow, 0xC
 // hatched, every other type solid.
-enum : uint16_t { FillSolid = 0, FillHollow = 1, FillHatched = 2 };
 inline constexpr std::array<uint16_t, 16> kFillStyles = {
-    FillHollow, FillSolid, FillSolid, FillSolid, FillSolid,   FillSolid, FillSolid, FillSolid,
-    FillSolid,  FillSolid, FillSolid, FillSolid, FillHatched, FillSolid, FillSolid, FillSolid};
+    VW_FILL_HOLLOW,  VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID,
+    VW_FILL_SOLID,   VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID,
+    VW_FILL_HATCHED, VW_FILL_SOLID, VW_FILL_SOLID, VW_FILL_SOLID};
 inline constexpr uint8_t kLastHatch = 5; // diagonal cross; higher patterns draw horizontal
 
 inline uint16_t PenStyleFor(uint8_t styleByte) { return kPenStyles[styleByte & 7]; }
@@ -172,7 +174,7 @@ inline void FillFrom(const uint8_t *bytes, VwInstance *instance) {
     // The pattern counts only for hatched fills; chosen without a branch, since fill codes
     // change from object to object.
     const uint8_t pattern = code & 0x0F;
-    const bool hatched = fill.style == FillHatched && pattern <= kLastHatch;
+    const bool hatched = fill.style == VW_FILL_HATCHED && pattern <= kLastHatch;
     fill.hatch = static_cast<uint16_t>(pattern & -static_cast<int>(hatched));
     fill.colour = ColourOf(bytes[1], bytes[2], bytes[3]);
 }
@@ -215,6 +217,27 @@ inline void GroupObjectDone(VwInstance *instance) {
 }
 
 // ---- Fonts and text ----
+// The text alignment codes of the records, as the alignment flag values the host takes.
+// Horizontal: a kind-5 record's alignment byte AND 3. Vertical: the same byte AND 0x1C,
+// or a text header's signed code, which sets the whole alignment (left-aligned) from it.
+// kAlignmentKept: the code changes nothing, and the previous text's part stays.
+inline constexpr int16_t kAlignmentKept = -1;
+inline constexpr std::array<int16_t, 4> kHorizontalAlignments = {VW_ALIGN_LEFT, VW_ALIGN_CENTRE,
+                                                                 VW_ALIGN_RIGHT, kAlignmentKept};
+inline constexpr std::array<int16_t, 32> kVerticalAlignments = [] {
+    std::array<int16_t, 32> codes{};
+    codes.fill(kAlignmentKept);
+    codes[0] = VW_ALIGN_TOP;
+    codes[4] = VW_ALIGN_BOTTOM;
+    codes[8] = VW_ALIGN_BOTTOM;
+    codes[16] = VW_ALIGN_BASELINE;
+    return codes;
+}();
+inline int16_t VerticalAlignmentOf(int32_t code) {
+    return code >= 0 && code < static_cast<int32_t>(kVerticalAlignments.size())
+               ? kVerticalAlignments[static_cast<size_t>(code)]
+               : kAlignmentKept;
+}
 void FontSelect(uint8_t id, VwInstance *instance);
 void StyleFlagsApply(uint8_t flags, VwInstance *instance);
 void RecFaceNameRead(RecordCall &call);

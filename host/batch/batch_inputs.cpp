@@ -1,8 +1,13 @@
 // batch_inputs.cpp: which files a batch's inputs stand for, and the output name each claims.
 #include "host/batch/batch_inputs.h"
 
+#include "host/session/drawing_source.h"
+#include "host/session/host_session.h"
+#include "host/text/printable.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace drawview {
@@ -37,6 +42,42 @@ std::vector<BatchFile> ExpandInputs(const std::vector<std::string> &inputs) {
         files.insert(files.end(), inside.begin(), inside.end());
     }
     return files;
+}
+
+bool StartsAsDrawing(const std::string &path) {
+    std::string error;
+    std::unique_ptr<DrawingSource> source = path == "-" ? nullptr : OpenInput(path, error);
+    uint8_t first[2] = {0, 0};
+    int64_t n = source == nullptr ? -1 : source->ReadAt(0, first, sizeof first);
+    return n >= 0 && CheckLeadingBytes(first, static_cast<size_t>(n), error) == ReadStatus::Ok;
+}
+
+std::vector<std::string> ClaimOutputNames(const std::vector<OutputClaim> &claims,
+                                          const std::function<bool(size_t)> &startsAsDrawing) {
+    std::map<std::string, size_t> wanted;
+    for (const OutputClaim &claim : claims) {
+        wanted[claim.output] += claim.refused ? 0 : 1;
+    }
+    std::vector<std::string> refusals(claims.size());
+    std::map<std::string, size_t> owner;
+    for (bool outputNamed : {false, true}) {
+        for (size_t i = 0; i < claims.size(); ++i) {
+            const OutputClaim &claim = claims[i];
+            if (claim.refused || HasOutputExtension(claim.input) != outputNamed) {
+                continue;
+            }
+            // A name no other input wants is this one's, drawing or not: no read needed.
+            if (wanted[claim.output] > 1 && !startsAsDrawing(i)) {
+                continue;
+            }
+            auto [it, fresh] = owner.emplace(claim.output, i);
+            if (!fresh) {
+                refusals[i] = "its output " + Printable(claim.output) + " is already that of " +
+                              Printable(claims[it->second].input);
+            }
+        }
+    }
+    return refusals;
 }
 
 std::string OutputPath(const std::string &outDir, const std::string &input, Format format) {

@@ -89,14 +89,19 @@ bool FollowLinks(const std::string &path, std::string &target) {
     return false;
 }
 
-// The temporary name keeps the output's extension, so that a leftover one (the process was
-// killed) is still no input to a batch over the directory.
+// The temporary name is short and fixed, so that it fits wherever the output's own name
+// does, however long that is. It keeps a short extension of the output's, so that a leftover
+// one (the process was killed) is still no input to a batch over the directory.
 std::string TemporaryPattern(const std::string &target, size_t &suffix) {
+    constexpr size_t kLongestKept = 16;
     std::string name = NameOf(target);
     size_t dot = name.rfind('.');
     std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    if (extension.size() > kLongestKept) {
+        extension.clear();
+    }
     suffix = extension.size();
-    return DirectoryOf(target) + "/." + name + ".XXXXXX" + extension;
+    return DirectoryOf(target) + "/.drawview-XXXXXX" + extension;
 }
 
 } // namespace

@@ -11,8 +11,10 @@ namespace drawview {
 // painted figure the pixels of its device box on the page (kPatternFillUnits each for a
 // hatch), the rows its edges cross (at most the page's height a segment) and, for an
 // outline, the area its pen sweeps (at most the page's a segment). The figure is drawn only when
-// its cost fits in what is left of the budget; past it the drawing stops and the page is finished
-// with what was drawn (drawn in part).
+// its cost fits in what is left of the budget; one that does not is left out alone, and the
+// figures after it are still drawn while what is left holds them (drawn in part). Measuring a
+// figure costs a unit a point whether it is drawn or not, so that the work stays linear in
+// the input however many figures are left out.
 inline constexpr uint64_t kSegmentUnits = 64;
 // A dash is a piece of outline of its own, with its caps: cairo strokes every one even in a
 // vector surface (to find the stroke's extents), at about four segments' cost.
@@ -48,8 +50,9 @@ inline constexpr double kMaxBitmapEm = 64;
 inline constexpr double kOutlineEm = 256;
 
 // A hatch tile is one period of the hatch at the surface's resolution, at most this many
-// pixels a side; at most kMaxHatchPatterns distinct (style, colour) tiles per drawing,
-// each made once and shared by every figure that uses it.
+// pixels a side. The tiles of at most kMaxHatchPatterns (style, colour) pairs are kept, each
+// made once and shared by every figure that uses it while it is kept; past them the least
+// recently used goes, and is made again (and counted again) if it comes back.
 inline constexpr int kMaxHatchTile = 256;
 inline constexpr int kMaxHatchPatterns = 256;
 
@@ -66,8 +69,9 @@ struct RenderWork {
     uint32_t figuresDrawn = 0;
     uint32_t figuresOffPage = 0;   // left out: nothing of them on the page
     uint32_t figuresPastRange = 0; // left out: past kMaxDeviceCoordinate
-    bool exhausted = false;        // the budget ran out; the rest was not drawn
-    bool hatchesFull = false;      // ... or a hatch past kMaxHatchPatterns came
+    uint32_t figuresLeftOut = 0;   // left out: their cost did not fit in what was left
+    bool exhausted = false;        // some figure was left out for the budget (drawn in part)
+    bool stopped = false;          // ... and measuring reached the budget: the rest was not read
 };
 
 } // namespace drawview

@@ -60,38 +60,6 @@ double RequestedScale(const RenderOptions &options, int width, int height) {
     return s;
 }
 
-std::optional<Format> FormatFromName(const std::string &name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return std::nullopt;
-    }
-    std::string ext = name.substr(dot + 1);
-    for (char &c : ext) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (ext == "svg") {
-        return Format::Svg;
-    }
-    if (ext == "png") {
-        return Format::Png;
-    }
-    if (ext == "pdf") {
-        return Format::Pdf;
-    }
-    return std::nullopt;
-}
-
-const char *FormatExtension(Format format) {
-    switch (format) {
-    case Format::Svg:
-        return "svg";
-    case Format::Pdf:
-        return "pdf";
-    default:
-        return "png";
-    }
-}
-
 namespace {
 
 // The page's share of a batch's memory: a raster is its pixels, twice for the PNG bytes
@@ -99,12 +67,7 @@ namespace {
 // (kMaxHatchPatterns of kMaxHatchTile squared), taken as a fixed share.
 uint64_t PageBytes(Format format, const Page &page) {
     const uint64_t raster = uint64_t{4} * static_cast<uint64_t>(page.width) * page.height;
-    switch (format) {
-    case Format::Png:
-        return 2 * raster;
-    default:
-        return uint64_t{64} << 20;
-    }
+    return InfoOf(format).raster ? 2 * raster : uint64_t{64} << 20;
 }
 
 // The memory a page holds of the batch's budget, given back when it goes.
@@ -163,16 +126,17 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     RenderResult result;
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
+    const FormatInfo &info = InfoOf(options.format);
     std::string scaledDown;
     PageScale scale = [&](int w, int h) {
         if (const double requested = RequestedScale(options, w, h); requested > 0) {
             return requested;
         }
-        if (options.format == Format::Pdf) {
+        if (!info.sized) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
         }
         double s = dpi / kUnitsPerInch;
-        if (options.format == Format::Png) {
+        if (info.raster) {
             const double bounded = DefaultRasterScale(w, h);
             if (bounded < s) {
                 const double wanted = RasterPixels(w, h, s);
@@ -257,13 +221,12 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     }
     if (work.exhausted) {
         result.status = RenderStatus::DrawnInPart;
-        result.notes.push_back(
-            "drawn in part: " +
-            (work.hatchesFull
-                 ? "more than " + std::to_string(kMaxHatchPatterns) + " distinct hatches"
-                 : "its work passed the budget of " + Thousands(work.budget) +
-                       " units for its size and page") +
-            "; " + std::to_string(work.figuresDrawn) + " figures were drawn");
+        result.notes.push_back("drawn in part: its work passed the budget of " +
+                               Thousands(work.budget) + " units for its size and page; " +
+                               Thousands(work.figuresLeftOut) +
+                               (work.figuresLeftOut == 1 ? " figure" : " figures") + " left out" +
+                               (work.stopped ? " and the rest not drawn" : "") + ", " +
+                               Thousands(work.figuresDrawn) + " drawn");
     }
     return result;
 }
@@ -337,7 +300,7 @@ RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
     if (!result.Ok()) {
         return result;
     }
-    if (options.format == Format::Png) {
+    if (InfoOf(options.format).raster) {
         cairo_status_t status = cairo_surface_write_to_png_stream(surface, Collect, &out);
         if (status != CAIRO_STATUS_SUCCESS) {
             result.status = RenderStatus::Failed;

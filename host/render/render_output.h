@@ -1,6 +1,7 @@
 // render_output.h: one drawing to the bytes of an SVG, PNG or PDF file, or to an image.
 #pragma once
 
+#include "host/render/formats.h"
 #include "host/render/render_budget.h"
 #include "host/session/filter_loader.h"
 #include "host/session/host_session.h"
@@ -8,17 +9,10 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace drawview {
-
-enum class Format { Svg, Png, Pdf };
-
-inline constexpr int kMaxPixels = 16384; // a raster side never exceeds this
-
-inline constexpr double kDefaultDpi = 96;
 
 // Without --width or --dpi a raster page larger than this (4 Mi pixels, 16 MiB of ARGB, 21
 // inches by 16 at 96 dpi) is drawn at the largest scale that keeps it under, with a note.
@@ -72,10 +66,6 @@ struct RenderResult {
         return status != RenderStatus::Failed && status != RenderStatus::NotADrawing;
     }
 };
-
-// The format an output name's extension gives, if any.
-std::optional<Format> FormatFromName(const std::string &name);
-const char *FormatExtension(Format format);
 
 // Renders the drawing into out (the output file's bytes). Fails when the file is not a
 // drawing, the page would exceed the side cap, or cairo fails. The same drawing and options

@@ -40,7 +40,7 @@ Renderer::Renderer(PageScale scale, SurfaceFactory factory, uint64_t inputBytes)
 
 Renderer::~Renderer() {
     for (auto &entry : hatches_) {
-        cairo_pattern_destroy(entry.second);
+        cairo_pattern_destroy(entry.second.pattern);
     }
     if (cr_ != nullptr) {
         cairo_destroy(cr_);
@@ -210,9 +210,8 @@ PageArea Renderer::Area() const {
 
 bool Renderer::Spend(uint64_t units) {
     if (units > work_.budget - std::min(work_.units, work_.budget)) {
-        stopped_ = true;
+        ++work_.figuresLeftOut;
         work_.exhausted = true;
-        listOpen_ = false;
         return false;
     }
     work_.units += units;
@@ -223,7 +222,8 @@ bool Renderer::Placed(const DeviceBox &box, uint64_t measured) {
     // Measuring costs a unit a point, drawn or not; at the budget the drawing stops.
     if (measured > work_.budget - std::min(work_.units, work_.budget)) {
         work_.units = work_.budget;
-        stopped_ = work_.exhausted = true;
+        ++work_.figuresLeftOut;
+        stopped_ = work_.exhausted = work_.stopped = true;
         listOpen_ = false;
         return false;
     }
@@ -265,18 +265,15 @@ void Renderer::Draw(Figure &figure) {
         return;
     }
     // One hatch pattern per style and colour (the scale is the page's), made on first use
-    // and shared: an SVG then holds each tile's image once.
+    // and shared while it is kept: an SVG then holds each tile's image once.
     cairo_pattern_t *hatch = nullptr;
     uint64_t tilePixels = 0;
     int tileSide = 0;
     const auto key = std::make_pair(figure.fill.hatch, figure.fill.colour & 0xFFFFFFu);
     if (figure.Fills() && figure.fill.Hatched()) {
         if (auto it = hatches_.find(key); it != hatches_.end()) {
-            hatch = it->second;
-        } else if (hatches_.size() >= static_cast<size_t>(kMaxHatchPatterns)) {
-            // Past the distinct hatches a drawing may have: the rest is not drawn.
-            stopped_ = work_.exhausted = work_.hatchesFull = true;
-            return;
+            hatch = it->second.pattern;
+            it->second.used = ++hatchUses_;
         } else {
             tileSide = std::clamp(static_cast<int>(std::lround(kHatchSpacing * page_.scale)), 8,
                                   kMaxHatchTile);
@@ -289,13 +286,31 @@ void Renderer::Draw(Figure &figure) {
     }
     Record(cost);
     if (tileSide > 0) {
+        if (hatches_.size() >= static_cast<size_t>(kMaxHatchPatterns)) {
+            DropLeastUsedHatch();
+        }
         hatch = HatchTile(figure.fill, tileSide);
-        hatches_[key] = hatch;
+        hatches_[key] = {hatch, ++hatchUses_};
     }
     for (double &d : figure.pen.dash) {
         d *= cost.dashStretch;
     }
     DrawCairo(cr_, figure, cairoPage_, hatch);
+}
+
+void Renderer::DropLeastUsedHatch() {
+    // A linear search, only when a new tile is made past the kept ones: each such search is
+    // paid for by the tile's pixels, counted as the tile is made.
+    auto oldest = hatches_.begin();
+    for (auto it = hatches_.begin(); it != hatches_.end(); ++it) {
+        if (it->second.used < oldest->second.used) {
+            oldest = it;
+        }
+    }
+    if (oldest != hatches_.end()) {
+        cairo_pattern_destroy(oldest->second.pattern);
+        hatches_.erase(oldest);
+    }
 }
 
 void Renderer::PointList() {

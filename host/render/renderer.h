@@ -32,7 +32,8 @@ using PageScale = std::function<double(int extentWidth, int extentHeight)>;
 
 // Every figure is measured before it is drawn (renderer.cpp): left out when it lies off the
 // page or past the device range, and counted against the drawing's work budget, which
-// grows with inputBytes and the page; once the budget is spent nothing more is drawn.
+// grows with inputBytes and the page; a figure whose cost does not fit in what is left is
+// left out, and later ones that fit are still drawn.
 class Renderer : public ItemSink {
   public:
     Renderer(PageScale scale, SurfaceFactory factory, uint64_t inputBytes = 0);
@@ -65,7 +66,8 @@ class Renderer : public ItemSink {
     // Whether a figure with this device box may be drawn: false (and counted) when it lies
     // off the page or past the device range.
     bool Placed(const DeviceBox &box, uint64_t measured);
-    bool Spend(uint64_t units); // false, and the drawing stops, when the budget is spent
+    bool Spend(uint64_t units); // false, and the figure is left out, when it does not fit
+    void DropLeastUsedHatch();
     void Record(const FigureCost &cost);
     cairo_matrix_t FigureMatrix() const; // scopes and own transform, without the page
     PageArea Area() const;
@@ -80,7 +82,13 @@ class Renderer : public ItemSink {
     uint64_t inputBytes_ = 0;
     RenderWork work_;
     bool stopped_ = false;
-    std::map<std::pair<uint16_t, uint32_t>, cairo_pattern_t *> hatches_; // (style, colour)
+    // The hatch patterns kept, by (style, colour), with when each was last used.
+    struct Hatch {
+        cairo_pattern_t *pattern;
+        uint64_t used;
+    };
+    std::map<std::pair<uint16_t, uint32_t>, Hatch> hatches_;
+    uint64_t hatchUses_ = 0;
     Figure figure_; // reused, so that its path keeps its storage
 
     VwPen pen_{};

@@ -15,8 +15,17 @@ from ._errors import (DrawnInPart, DrawnInPartWarning, Error, InputError, NotADr
 
 Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, "BinaryIO"]
 
-FORMATS = ("svg", "png", "pdf")
-MAX_PIXELS = 16384  # a raster side never exceeds this, as in drawview
+# drawview's table of formats and its bounds, as the native half exports them.
+FORMATS = _native.FORMATS
+_BY_EXTENSION = dict(zip(_native.EXTENSIONS, FORMATS))
+MAX_PIXELS = _native.MAX_PIXELS  # a raster side never exceeds this
+MIN_DPI = _native.MIN_DPI
+MAX_DPI = _native.MAX_DPI
+
+
+def _choices(names) -> str:
+    """The names as a message lists them: "a, b or c"."""
+    return ", ".join(names[:-1]) + " or " + names[-1]
 
 _load_lock = threading.Lock()
 _loaded: Optional[str] = None
@@ -334,18 +343,18 @@ class RenderOutcome(NamedTuple):
 
 def _check_options(fmt, width, dpi):
     if fmt not in FORMATS:
-        raise ValueError("format must be svg, png or pdf, not %r" % (fmt,))
+        raise ValueError("format must be %s, not %r" % (_choices(FORMATS), fmt))
     if width is not None and not (1 <= int(width) <= MAX_PIXELS):
         raise ValueError("width must be 1 to %d pixels" % MAX_PIXELS)
-    if dpi is not None and not (1.0 <= float(dpi) <= 20000.0):
-        raise ValueError("dpi must be 1 to 20000")
+    if dpi is not None and not (MIN_DPI <= float(dpi) <= MAX_DPI):
+        raise ValueError("dpi must be %g to %g" % (MIN_DPI, MAX_DPI))
     return fmt, 0 if width is None else int(width), 0.0 if dpi is None else float(dpi)
 
 
 def format_from_name(path: str) -> Optional[str]:
-    """The format an output name's extension gives (svg, png or pdf), if any."""
+    """The format an output name's extension gives (one of FORMATS), if any."""
     ext = os.path.splitext(os.fspath(path))[1].lower().lstrip(".")
-    return ext if ext in FORMATS else None
+    return _BY_EXTENSION.get(ext)
 
 
 def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None,
@@ -411,8 +420,8 @@ def render_to(source: Source, path: Union[str, "os.PathLike[str]"], format: Opti
         raise ValueError("render_to writes a file; render() returns the bytes for a stream")
     fmt = format or format_from_name(path)
     if fmt is None:
-        raise ValueError("cannot tell the format of %s (use .svg, .png or .pdf, or format=)"
-                         % path)
+        raise ValueError("cannot tell the format of %s (use %s, or format=)"
+                         % (path, _choices(["." + e for e in _native.EXTENSIONS])))
     outcome = render_outcome(source, fmt, width, dpi, path, write_partial=not strict)
     _finish(outcome, _name(source), strict)
     return outcome.bytes_out

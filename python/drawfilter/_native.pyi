@@ -1,7 +1,7 @@
 """Type stubs of the native module (drawfilter._native)."""
 
 import enum
-from typing import List, Optional, Tuple, Union
+from typing import Callable, List, Optional, Tuple, Union
 
 _Source = Union[str, bytes, bytearray, memoryview]
 
@@ -11,6 +11,11 @@ class ReadStatus(enum.Enum):
     NOT_A_DRAWING: int
     FAILED: int
 
+FORMATS: Tuple[str, ...]
+EXTENSIONS: Tuple[str, ...]
+MAX_PIXELS: int
+MIN_DPI: float
+MAX_DPI: float
 DRAWN: int
 DRAWN_IN_PART: int
 NOT_A_DRAWING: int
@@ -20,6 +25,10 @@ NOT_WRITTEN: int
 
 def load_filter(path: str) -> str: ...
 def check_leading_bytes(first: bytes) -> Tuple[ReadStatus, str]: ...
+def has_output_extension(name: str) -> bool: ...
+def starts_as_drawing(path: str) -> bool: ...
+def claim_output_names(claims: List[Tuple[str, str]],
+                       starts_as_drawing: Callable[[int], bool]) -> List[str]: ...
 def default_filter_paths() -> List[str]: ...
 
 class Reader:

@@ -17,7 +17,8 @@ import sys
 import time
 from typing import Dict, List, Optional
 
-from ._api import FORMATS, MAX_PIXELS, render_outcome
+from . import _native
+from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, filter_path, render_outcome
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -39,23 +40,49 @@ def _is_local(fs) -> bool:
 
 
 def expand_inputs(inputs: List[str]) -> List[str]:
-    """The files the inputs stand for: a directory's regular files (sorted, not
-    recursive), or the input itself, as drawview's batch takes them."""
+    """The files the inputs stand for, by drawview's batch rule: a directory's regular
+    files (sorted, not recursive) but those with an extension drawview writes, so that a
+    run again in place takes the inputs the first run took; any other input as it is."""
     files = []
     for url in inputs:
         fs, path = _fs(url)
         if _is_local(fs) and "://" not in url:
             if os.path.isdir(url):
                 files += sorted(os.path.join(url, name) for name in os.listdir(url)
-                                if os.path.isfile(os.path.join(url, name)))
+                                if os.path.isfile(os.path.join(url, name))
+                                and not _native.has_output_extension(name))
             else:
                 files.append(url)
         elif fs.isdir(path):
-            inside = sorted(e["name"] for e in fs.ls(path, detail=True) if e["type"] == "file")
+            inside = sorted(e["name"] for e in fs.ls(path, detail=True) if e["type"] == "file"
+                            and not _native.has_output_extension(e["name"].rsplit("/", 1)[-1]))
             files += [fs.unstrip_protocol(p) for p in inside]
         else:
             files.append(url)
     return files
+
+
+def starts_as_drawing(url: str) -> bool:
+    """Whether an input's first two bytes start a drawing; a file that cannot be read is
+    none. Local files go through drawview's own open, which never waits on a FIFO."""
+    fs, path = _fs(url)
+    if _is_local(fs) and "://" not in url:
+        return _native.starts_as_drawing(url)
+    try:
+        with fs.open(path, "rb") as f:
+            first = f.read(2)
+    except (OSError, ValueError):
+        return False
+    return _native.check_leading_bytes(first)[0] == _native.ReadStatus.OK
+
+
+def claim_outputs(files: List[str], out_dir: str, fmt: str) -> List[Optional[str]]:
+    """For each input, None when it may write its output, else why not: only drawings
+    claim output names, by drawview's batch rule (a two-byte read of each input whose
+    output name another input wants too)."""
+    claims = [(url, output_path(out_dir, url, fmt)) for url in files]
+    refusals = _native.claim_output_names(claims, lambda i: starts_as_drawing(files[i]))
+    return [why or None for why in refusals]
 
 
 def output_path(out_dir: str, url: str, fmt: str) -> str:
@@ -284,8 +311,8 @@ def main(argv=None) -> int:
     args = parser.parse_args(argv)
     if args.width is not None and not 1 <= args.width <= MAX_PIXELS:
         parser.error("--width must be 1 to %d" % MAX_PIXELS)
-    if args.dpi is not None and not 1.0 <= args.dpi <= 20000.0:
-        parser.error("--dpi must be 1 to 20000")
+    if args.dpi is not None and not MIN_DPI <= args.dpi <= MAX_DPI:
+        parser.error("--dpi must be %g to %g" % (MIN_DPI, MAX_DPI))
     if args.workers is not None and (args.workers < 1 or args.scheduler):
         parser.error("--workers takes a positive count, for the local cluster only")
     if "-" in args.inputs or args.output == "-":
@@ -294,6 +321,7 @@ def main(argv=None) -> int:
     from tqdm import tqdm
 
     options = _options(args)
+    filter_path()
     files = expand_inputs(args.inputs)
     fs_out, out_root = _fs(args.output)
     try:
@@ -308,14 +336,12 @@ def main(argv=None) -> int:
     progress = tqdm(total=len(files), unit="drawing", file=sys.stderr, dynamic_ncols=True,
                     disable=args.no_progress or not sys.stderr.isatty())
     books = _Books(manifest, options, progress)
-    jobs, owner, skipped = [], {}, 0
-    for url in files:
+    jobs, skipped = [], 0
+    for url, refusal in zip(files, claim_outputs(files, args.output, args.format)):
         out = output_path(args.output, url, args.format)
-        if out in owner:  # two inputs of one name would write one output
-            books.record(_failed((url, out), "its output %s is already that of %s"
-                                 % (out, owner[out])))
+        if refusal:  # two drawings of one name would write one output
+            books.record(_failed((url, out), refusal))
             continue
-        owner[out] = url
         if _local_same_file(url, out):
             books.record(_failed((url, out), "its output %s is the input itself" % out))
             continue

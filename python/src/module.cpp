@@ -1,4 +1,5 @@
 // module.cpp: the native half of the Python package: the filter, the host session, rendering.
+#include "host/batch/batch_inputs.h"
 #include "host/dump/item_decoder.h"
 #include "host/output/output_file.h"
 #include "host/render/render_output.h"
@@ -6,6 +7,7 @@
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
 
+#include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -366,9 +368,8 @@ enum Outcome {
 
 drawview::RenderOptions Options(const std::string &format, int width, double dpi) {
     drawview::RenderOptions options;
-    options.format = format == "svg"   ? drawview::Format::Svg
-                     : format == "pdf" ? drawview::Format::Pdf
-                                       : drawview::Format::Png;
+    // _api.py has checked the name against FORMATS, which is the same table's.
+    options.format = drawview::FormatNamed(format).value_or(drawview::Format::Png);
     options.width = width;
     options.dpi = dpi;
     return options;
@@ -482,9 +483,46 @@ PYBIND11_MODULE(_native, m) {
         "Whether an input's first two bytes can start a drawing: (status, why), as drawview "
         "says it.");
 
+    // The batch input rule, shared with drawview's batch: the listing is the caller's.
+    m.def("has_output_extension", &drawview::HasOutputExtension, py::arg("name"),
+          "Whether a name has an extension drawview writes (.svg, .png, .pdf, in any case): "
+          "such a file in a listed directory is not an input.");
+    m.def(
+        "starts_as_drawing",
+        [](const std::string &path) {
+            py::gil_scoped_release release;
+            return drawview::StartsAsDrawing(path);
+        },
+        py::arg("path"), "Whether a local file's first two bytes start a drawing.");
+    m.def(
+        "claim_output_names",
+        [](const std::vector<std::pair<std::string, std::string>> &claims,
+           const std::function<bool(size_t)> &startsAsDrawing) {
+            std::vector<drawview::OutputClaim> made;
+            for (const auto &[input, output] : claims) {
+                made.push_back({input, output, false});
+            }
+            return drawview::ClaimOutputNames(made, startsAsDrawing);
+        },
+        py::arg("claims"), py::arg("starts_as_drawing"),
+        "Gives out output names to (input, output) pairs in order; starts_as_drawing(i) is "
+        "asked only of inputs whose name another wants. For each, '' when it may write its "
+        "output, else why not.");
+
     m.def("render", &Render, py::arg("source"), py::arg("format"), py::arg("width"), py::arg("dpi"),
           py::arg("path"), py::arg("write_partial"),
           "Renders a drawing: (outcome, bytes, notes, error, bytes in, bytes out).");
+    // The formats' names and extensions in drawview's order, and the bounds its options check.
+    py::tuple names(std::size(drawview::kFormats)), extensions(std::size(drawview::kFormats));
+    for (size_t i = 0; i < std::size(drawview::kFormats); ++i) {
+        names[i] = drawview::kFormats[i].name;
+        extensions[i] = drawview::kFormats[i].extension;
+    }
+    m.attr("FORMATS") = names;
+    m.attr("EXTENSIONS") = extensions;
+    m.attr("MAX_PIXELS") = drawview::kMaxPixels;
+    m.attr("MIN_DPI") = drawview::kMinDpi;
+    m.attr("MAX_DPI") = drawview::kMaxDpi;
     m.attr("DRAWN") = static_cast<int>(kDrawn);
     m.attr("DRAWN_IN_PART") = static_cast<int>(kDrawnInPart);
     m.attr("NOT_A_DRAWING") = static_cast<int>(kNotADrawing);

@@ -161,3 +161,33 @@ def test_existing_cluster_with_its_own_retries(batch, tmp_path, monkeypatch):
                       "d012.sgf": "converted", "d013.sgf": "converted", "poison.sgf": "failed"}
     for name in ("d010.png", "d013.png"):
         assert (tmp_path / "out" / name).read_bytes() == (expected / name).read_bytes()
+
+
+def test_inputs_by_drawviews_batch_rule(batch, tmp_path):
+    """Sibling outputs are no inputs, a run again in place does what the first did, and a
+    non-drawing never takes a drawing's output name; drawview's batch agrees on each."""
+    _, folder, _ = batch
+    place = tmp_path / "place"
+    place.mkdir()
+    for name in ("a.sgf", "b.sgf"):
+        shutil.copy(folder / ("d00%d.sgf" % (name == "b.sgf")), place / name)
+    drawview("render", "-o", str(place), str(place))  # a.png and b.png beside the drawings
+    made = {name: (place / name).read_bytes() for name in ("a.png", "b.png")}
+    for run in range(2):
+        result = run_convert(str(place), "-o", str(place), "--workers", "1")
+        assert result.returncode == 0, (run, result.stderr)
+        assert "2 of 2 drawings converted" in result.stderr
+        assert {name: (place / name).read_bytes() for name in made} == made
+    # a.bak sorts first and shares a.sgf's stem, but it is no drawing.
+    (place / "a.bak").write_bytes(b"an editor's backup\n")
+    for command in (lambda: run_convert(str(place), "-o", str(tmp_path / "out"), "--workers",
+                                        "1"),
+                    lambda: drawview("render", "-o", str(tmp_path / "dv"), str(place),
+                                     check=False)):
+        result = command()
+        err = result.stderr if isinstance(result.stderr, str) else result.stderr.decode()
+        assert result.returncode == 1, err
+        assert "2 of 3 drawings converted" in err and "1 failed" in err, err
+        assert "a.bak: not a drawing" in err and "already that of" not in err, err
+    assert (tmp_path / "out" / "a.png").read_bytes() == made["a.png"]
+    assert (tmp_path / "dv" / "a.png").read_bytes() == made["a.png"]

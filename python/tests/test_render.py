@@ -60,11 +60,17 @@ def test_render_errors(drawings, tmp_path):
         drawfilter.render(tmp_path / "missing.sgf")
     with pytest.raises(drawfilter.OutputError):
         drawfilter.render_to(drawings["house"], tmp_path / "no" / "such" / "dir.png")
-    for bad in ({"format": "gif"}, {"width": 0}, {"width": 16385}, {"dpi": 0}):
-        with pytest.raises(ValueError):
+    for bad, message in (({"format": "gif"}, "format must be svg, png or pdf, not 'gif'"),
+                         ({"width": 0}, "width must be 1 to 16384 pixels"),
+                         ({"width": 16385}, "width must be 1 to 16384 pixels"),
+                         ({"dpi": 0}, "dpi must be 1 to 20000"),
+                         ({"dpi": 20001}, "dpi must be 1 to 20000")):
+        with pytest.raises(ValueError, match=message):
             drawfilter.render(drawings["house"], **{"format": "png", **bad})
-    with pytest.raises(ValueError, match="format"):
+    with pytest.raises(ValueError, match=r"\(use \.svg, \.png or \.pdf, or format=\)"):
         drawfilter.render_to(drawings["house"], tmp_path / "out.bmp")
+    assert drawfilter.format_from_name("a/b.PDF") == "pdf"
+    assert drawfilter.format_from_name("b.pdf.gz") is None
 
 
 def test_truncated_drawings_render_what_they_received(drawings, tmp_path):

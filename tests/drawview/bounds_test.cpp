@@ -248,18 +248,27 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
     EXPECT_EQ(r.work.glyphPixels, 4u * 8u * 8u);
 }
 
-TEST_F(Bounds, PastTheBudgetTheDrawingStopsAndIsDrawnInPart) {
+TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     // Full-page solid rectangles with no outline at 2400 pixels wide (1800 high): each
     // costs its 4 segments (256 units) and the page's 4,320,000 pixels, and 5 points
-    // measured. The budget is 2^24 + 65,536 per input byte + 8 pages.
-    const std::string source = kHead +
-                               Repeat(200,
-                                      [](int) {
-                                          return std::string("rectangle corner1=-100,-100 "
-                                                             "corner2=4900,3700 fill=solid "
-                                                             "fill-colour=#00ff00 line=none\n");
-                                      }) +
-                               "end\n";
+    // measured. The budget is 2^24 + 65,536 per input byte + 8 pages. Then ten small red
+    // squares of 2 units (one pixel at 0.5 a unit): box 49..52 after its pixel of margin,
+    // 9 pixels, 4 segments, 2 rows crossed, 5 points: 272 units each, and they still fit.
+    const std::string source =
+        kHead +
+        Repeat(200,
+               [](int) {
+                   return std::string("rectangle corner1=-100,-100 corner2=4900,3700 "
+                                      "fill=solid fill-colour=#00ff00 line=none\n");
+               }) +
+        Repeat(10,
+               [](int i) {
+                   const int x = 100 + 20 * i;
+                   return "rectangle corner1=" + std::to_string(x) +
+                          ",100 corner2=" + std::to_string(x + 2) +
+                          ",102 fill=solid fill-colour=#ff0000 line=none\n";
+               }) +
+        "end\n";
     std::vector<uint8_t> bytes = Make(source);
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
@@ -267,27 +276,72 @@ TEST_F(Bounds, PastTheBudgetTheDrawingStopsAndIsDrawnInPart) {
     const uint64_t perFigure = 5 + 4 * 64 + 3800 + page;
     const uint64_t expected = (budget - page) / perFigure; // the background first
     ASSERT_LT(expected, 200u);
+    // Each large one left out still costs its 5 points measured.
+    const uint64_t left = budget - page - expected * perFigure - 5 * (200 - expected);
+    ASSERT_GE(left, 10u * 272u);
+    // (A PDF page has its physical size whatever the width asked.)
     for (Format format : {Format::Png, Format::Svg}) {
         std::vector<uint8_t> out;
         RenderResult r = Render(bytes, format, out, 2400);
         EXPECT_EQ(r.status, RenderStatus::DrawnInPart) << Name(format);
         EXPECT_TRUE(r.work.exhausted);
+        EXPECT_FALSE(r.work.stopped);
         EXPECT_EQ(r.work.budget, budget);
-        EXPECT_EQ(r.work.figuresDrawn, expected) << Name(format);
-        EXPECT_LE(r.work.units, budget);
+        EXPECT_EQ(r.work.figuresDrawn, expected + 10) << Name(format);
+        EXPECT_EQ(r.work.figuresLeftOut, 200 - expected) << Name(format);
+        EXPECT_EQ(r.work.units, page + expected * perFigure + 5 * (200 - expected) + 10 * 272)
+            << Name(format);
         EXPECT_FALSE(out.empty());
         ASSERT_EQ(r.notes.size(), 1u);
         EXPECT_NE(r.notes[0].find("drawn in part: its work passed the budget"), std::string::npos)
             << r.notes[0];
+        EXPECT_NE(r.notes[0].find("; " + std::to_string(200 - expected) + " figures left out, " +
+                                  std::to_string(expected + 10) + " drawn"),
+                  std::string::npos)
+            << r.notes[0];
     }
-    // The tool writes what was drawn, says so and exits 1.
+    // The tool writes what was drawn, small squares after the left-out figures included,
+    // says so and exits 1.
     TempDir dir;
     WriteFile(dir.File("p.sgf"), std::string(bytes.begin(), bytes.end()));
     Result run =
         Drawview({"render", dir.File("p.sgf"), "-o", dir.File("p.png"), "--width", "2400"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("drawn in part"), std::string::npos) << run.err;
-    EXPECT_EQ(LoadPng(dir.File("p.png")).width, 2400);
+    Image png = LoadPng(dir.File("p.png"));
+    ASSERT_EQ(png.width, 2400);
+    EXPECT_EQ(Hex(png.At(50, 50)), "#ff0000");
+    EXPECT_EQ(Hex(png.At(140, 50)), "#ff0000"); // the last square, at 280 units
+    EXPECT_EQ(Hex(png.At(45, 45)), "#00ff00");
+}
+
+TEST_F(Bounds, ManyHatchColoursAreDrawnWholeThroughABoundedCache) {
+    // 300 hatch colours, then the first and the last again. The cache keeps 256 tiles: the
+    // first colour has gone by the end and is made again, the last is still kept. Each tile
+    // is 10 x 10 pixels at 96 dpi (48 x 0.2, rounded): 301 tiles, 30,100 pixels.
+    auto square = [](int i, int colour) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06x", colour);
+        return "rectangle corner1=" + std::to_string(i % 100 * 40) + "," +
+               std::to_string(i / 100 * 40) + " corner2=" + std::to_string(i % 100 * 40 + 20) +
+               "," + std::to_string(i / 100 * 40 + 20) + " fill=cross fill-colour=#" + hex +
+               " line=none\n";
+    };
+    std::string source = kHead;
+    for (int i = 0; i < 300; ++i) {
+        source += square(i, i + 1);
+    }
+    source += square(300, 1) + square(301, 300) + "end\n";
+    std::vector<uint8_t> bytes = Make(source);
+    std::vector<uint8_t> out;
+    RenderResult r = Render(bytes, Format::Svg, out);
+    EXPECT_EQ(r.status, RenderStatus::Drawn);
+    EXPECT_EQ(r.work.figuresDrawn, 302u);
+    EXPECT_EQ(r.work.patternPixels, 301u * 100u);
+    EXPECT_EQ(Occurrences(out, "<image"), 301u);
+    r = Render(bytes, Format::Png, out);
+    EXPECT_EQ(r.status, RenderStatus::Drawn);
+    EXPECT_EQ(r.work.patternPixels, 301u * 100u);
 }
 
 TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {

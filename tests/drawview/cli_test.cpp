@@ -90,6 +90,8 @@ const Case kCases[] = {
      "standard input: not a drawing: it does not start with a drawing's leading bytes (01 FF)", "",
      ""},
     {"a directory to render", "render d -o x.png", 2,
+     "a directory's drawings need an output directory, not the file x.png", "", "x.png"},
+    {"several drawings to render", "render s.sgf c.sgf -o x.png", 2,
      "several inputs need an output directory, not the file x.png", "", "x.png"},
     // The input is never the output, by any name.
     {"render over the input", "render s.sgf -o s.sgf --format png", 1,
@@ -196,6 +198,46 @@ TEST(Cli, ABatchRunAgainInPlaceDoesWhatItDidTheFirstTime) {
               std::string::npos)
         << named.err;
     fixture.ExpectInputsKept("in place");
+}
+
+TEST(Cli, OnlyDrawingsClaimOutputNames) {
+    Fixture fixture;
+    // a.bak sorts before a.sgf and would be named a.png too, but it is no drawing.
+    WriteFile(fixture.dir.File("in/a.bak"), "an editor's backup, not a drawing");
+    Result result = Shell(Drawview() + " render in -o out", fixture.dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("2 of 3 drawings converted to out, 1 failed"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("in/a.bak: not a drawing"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("already that of"), std::string::npos) << result.err;
+    EXPECT_EQ(LoadPng(fixture.dir.File("out/a.png")).width, 96);
+    // Between two drawings of one stem, the first in order still keeps the name.
+    fs::copy_file(fixture.dir.File("in/a.sgf"), fixture.dir.File("in/a.bak"),
+                  fs::copy_options::overwrite_existing);
+    Result both = Shell(Drawview() + " render in -o out", fixture.dir);
+    EXPECT_NE(both.err.find("in/a.sgf: its output out/a.png is already that of in/a.bak"),
+              std::string::npos)
+        << both.err;
+}
+
+TEST(Cli, OutputNamesAsLongAsTheFilesystemTakes) {
+    Fixture fixture;
+    fs::create_directory(fixture.dir.File("long"));
+    // 255 bytes is the longest name most filesystems take; 244 was already too long once the
+    // temporary name added its 12 bytes to it.
+    for (size_t length : {244, 255}) {
+        std::string name = "long/" + std::string(length - 4, 'x') + ".png";
+        Result run = Shell(Drawview() + " render s.sgf -o " + name, fixture.dir);
+        EXPECT_EQ(run.status, 0) << length << ": " << run.err;
+        EXPECT_EQ(LoadPng(fixture.dir.File(name)).width, 96) << length;
+    }
+    size_t files = 0;
+    for (const auto &entry : fs::directory_iterator(fixture.dir.File("long"))) {
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
 }
 
 TEST(Cli, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {

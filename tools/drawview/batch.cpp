@@ -77,9 +77,7 @@ struct Job {
     std::string refusal; // set: the file is not drawn, for this reason
 };
 
-// No output may replace an input. The other names are given out to inputs without an
-// extension drawview writes first, so that an earlier run's output named among the inputs
-// never takes the name from its own drawing.
+// No output may replace an input; the other names go by the batch's claims.
 std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOptions &options) {
     std::vector<Job> jobs(files.size());
     std::vector<FileIdentity> inputs;
@@ -102,17 +100,15 @@ std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOption
             }
         }
     }
-    std::map<std::string, size_t> owner;
-    for (bool outputNamed : {false, true}) {
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            if (!jobs[i].refusal.empty() || HasOutputExtension(jobs[i].input) != outputNamed) {
-                continue;
-            }
-            auto [it, fresh] = owner.emplace(jobs[i].output, i);
-            if (!fresh) {
-                jobs[i].refusal = "its output " + Printable(jobs[i].output) +
-                                  " is already that of " + Printable(jobs[it->second].input);
-            }
+    std::vector<OutputClaim> claims;
+    for (const Job &job : jobs) {
+        claims.push_back({job.input, job.output, !job.refusal.empty()});
+    }
+    std::vector<std::string> refusals =
+        ClaimOutputNames(claims, [&](size_t i) { return StartsAsDrawing(jobs[i].input); });
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].refusal.empty()) {
+            jobs[i].refusal = refusals[i];
         }
     }
     return jobs;

@@ -39,10 +39,6 @@ bool Load(const std::string &path, Filter &filter) {
     return true;
 }
 
-Format ParseFormat(const std::string &name) {
-    return name == "svg" ? Format::Svg : name == "pdf" ? Format::Pdf : Format::Png;
-}
-
 // The cores this process may run on (a taskset narrows them).
 int Cores() {
     cpu_set_t set;
@@ -76,20 +72,21 @@ void SayWritten(Verbosity verbosity, const std::string &input, const std::string
     }
 }
 
-int RenderOne(const RenderRequest &request, const std::string &input) {
+// format: the one --format names, else the output's extension's, if either; standard
+// output, which has no name to tell one, takes PNG.
+int RenderOne(const RenderRequest &request, const std::string &input,
+              std::optional<Format> format) {
     const std::string &output = request.output;
     RenderOptions options = request.options;
-    if (!request.format.empty()) {
-        options.format = ParseFormat(request.format);
-    } else if (auto f = FormatFromName(output)) {
-        options.format = *f;
-    } else if (output == "-") {
-        options.format = Format::Png; // standard output has no name to tell it
-    } else {
-        Report("cannot tell the format of " + Printable(output) +
-               " (use .svg, .png or .pdf, or --format)");
+    if (!format && output == "-") {
+        format = Format::Png;
+    }
+    if (!format) {
+        Report("cannot tell the format of " + Printable(output) + " (use " + ExtensionChoices() +
+               ", or --format)");
         return kExitUsage;
     }
+    options.format = *format;
     if (OutputIsInput(input, output)) {
         return kExitFailed;
     }
@@ -183,18 +180,21 @@ int RenderCommand(const RenderRequest &given) {
                    "-o, or redirect standard output");
             return kExitUsage;
         }
-        request.output = "-";
+        request.output.push_back('-'); // (not = "-": g++ 12 misreads that as overlapping)
     }
     const std::string &output = request.output;
     // -o names a directory when it ends with a slash or is one already; then even a single
     // drawing is rendered into it under its own name.
     bool intoDirectory = !output.empty() && output != "-" &&
                          (output.back() == '/' || fs::is_directory(fs::path(output), ec));
+    // The names are told once: main has checked that a --format is one of the table's.
+    const std::optional<Format> named = FormatNamed(request.format);
+    const std::optional<Format> outputFormat = FormatFromName(output);
     // --jobs asks for a batch, unless the output can only be one drawing's.
-    bool jobsOnly = request.jobs > 0 && output != "-" && !FormatFromName(output);
+    bool jobsOnly = request.jobs > 0 && output != "-" && !outputFormat;
     bool several = inputs.size() > 1 || directoryInput;
     if (!several && !intoDirectory && !jobsOnly) {
-        return RenderOne(request, inputs[0]);
+        return RenderOne(request, inputs[0], named ? named : outputFormat);
     }
     for (const std::string &input : inputs) {
         if (input == "-") {
@@ -206,8 +206,10 @@ int RenderCommand(const RenderRequest &given) {
         Report("a batch writes into a directory, not standard output");
         return kExitUsage;
     }
-    if (!intoDirectory && FormatFromName(output)) {
-        Report("several inputs need an output directory, not the file " + Printable(output));
+    if (!intoDirectory && outputFormat) {
+        Report(std::string(inputs.size() == 1 ? "a directory's drawings need"
+                                              : "several inputs need") +
+               " an output directory, not the file " + Printable(output));
         return kExitUsage;
     }
     Filter filter;
@@ -216,7 +218,7 @@ int RenderCommand(const RenderRequest &given) {
     }
     BatchOptions options;
     options.render = request.options;
-    options.render.format = request.format.empty() ? Format::Png : ParseFormat(request.format);
+    options.render.format = named.value_or(Format::Png);
     options.jobs = request.jobs > 0 ? request.jobs : Cores();
     options.outDir = output;
     options.progress = isatty(STDERR_FILENO) != 0;

@@ -30,7 +30,7 @@ struct RenderRequest {
     std::string filter;
     std::vector<std::string> inputs;
     std::string output; // empty: not given (one drawing to standard output)
-    std::string format; // svg, png, pdf, or empty: from the output's name
+    std::string format; // a name of kFormats, or empty: from the output's name
     RenderOptions options;
     int jobs = 0; // 0: not given
     Verbosity verbosity = Verbosity::Normal;

@@ -62,6 +62,15 @@ std::string CheckCommand(int argc, char **argv) {
     return "a command is needed: dump, render or make (see --help)";
 }
 
+// The value name of --format: the table's names, "svg|png|pdf", which completion offers.
+std::string FormatNamesJoined() {
+    std::string joined;
+    for (const std::string &name : FormatNames()) {
+        joined += (joined.empty() ? "" : "|") + name;
+    }
+    return joined;
+}
+
 int Run(int argc, char **argv) {
     CLI::App app{"drawview: dumps, renders and authors Structured Graphics Format drawings "
                  "through the drawfilter library",
@@ -117,8 +126,8 @@ int Run(int argc, char **argv) {
         ->add_option("-f,--format", renderRequest.format,
                      "the output format (default: from the extension; PNG for standard "
                      "output and in a batch)")
-        ->type_name("svg|png|pdf")
-        ->check(OneOf({"svg", "png", "pdf"}));
+        ->type_name(FormatNamesJoined())
+        ->check(OneOf(FormatNames()));
     render
         ->add_option("-w,--width", renderRequest.options.width,
                      "page width: pixels, or points for PDF; the height follows the aspect")
@@ -141,7 +150,7 @@ int Run(int argc, char **argv) {
                      "pixels (PDF: points) an inch of the drawing, when no size is given "
                      "(default 96; PDF: its physical size, as 72)")
         ->type_name("DPI")
-        ->check(RealNumber(1, 20000));
+        ->check(RealNumber(kMinDpi, kMaxDpi));
     render
         ->add_option("-j,--jobs", renderRequest.jobs,
                      "render a batch with N threads (default: the cores); the batch's memory "
