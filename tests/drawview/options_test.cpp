@@ -203,7 +203,12 @@ const Case kCases[] = {
      "drawview: --stop-every must be a whole number between 1 and 1073741824 (not '0')",
      "",
      {}},
-    {"-q and -v", "-q render l.sgf -o x.png -v", 2, "drawview: --verbose excludes --quiet", "", {}},
+    {"-q and -v",
+     "-q render l.sgf -o x.png -v",
+     2,
+     "drawview: --verbose and --quiet say opposite things: give one",
+     "",
+     {}},
     {"-h without a number", "render l.sgf -o x.png -h", 2, "drawview: --height", "", {}},
     // Verbosity: -q leaves only errors, -v says each output written.
     {"a note",

@@ -84,8 +84,8 @@ int Run(int argc, char **argv) {
                    "working directory when such a file is there")
         ->type_name("LIBRARY");
     bool verbose = false, quiet = false, version = false;
-    app.add_flag("-v,--verbose", verbose, "also say each output written")
-        ->excludes(app.add_flag("-q,--quiet", quiet, "say only errors"));
+    app.add_flag("-v,--verbose", verbose, "also say each output written");
+    app.add_flag("-q,--quiet", quiet, "say only errors");
     app.add_flag("--version", version, "print the version of drawview and of the filter");
 
     CLI::App *dump = app.add_subcommand("dump", "print the filter's routine calls, one a line");
@@ -193,6 +193,10 @@ int Run(int argc, char **argv) {
         return kExitUsage;
     }
 
+    if (verbose && quiet) {
+        Say("--verbose and --quiet say opposite things: give one (see --help)");
+        return kExitUsage;
+    }
     const Verbosity verbosity = quiet     ? Verbosity::Quiet
                                 : verbose ? Verbosity::Verbose
                                           : Verbosity::Normal;
