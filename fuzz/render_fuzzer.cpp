@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const drawview::RenderWork &work = result.work;
         FUZZ_CHECK(work.units <= work.budget || work.budget == 0);
         FUZZ_CHECK(result.Ok() == !out.empty());
+        // Damage outranks drawn in part, so a damaged page may have spent its budget too.
         FUZZ_CHECK((result.status == drawview::RenderStatus::DrawnInPart) == work.exhausted ||
-                   !result.Ok());
+                   !result.Ok() || result.status == drawview::RenderStatus::Damaged);
     }
     return 0;
 }

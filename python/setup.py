@@ -12,6 +12,7 @@ the tree too and put inside the package, where the module loads it first.
 """
 
 import os
+import platform
 import shlex
 import subprocess
 import sysconfig
@@ -44,6 +45,10 @@ def cmake_list(path, opening):
 
 FILTER_SOURCES = cmake_list("CMakeLists.txt", "set(DRAWFILTER_SOURCES") + [
     "platform/memory_posix.cpp"]
+# The run-length decoder's SSE2 window loop, as the CMake build adds it where SSE2 is there
+# (x86-64 always has it).
+if platform.machine() in ("x86_64", "AMD64"):
+    FILTER_SOURCES.append("stream/data_bytes_sse2.cpp")
 # The host engine, and the encoder its make grammar writes with.
 CORE_SOURCES = cmake_list("host/CMakeLists.txt", "add_library(drawhost STATIC") + [
     "../tools/encoder/drawing_encoder.cpp"]

@@ -1,12 +1,10 @@
 // data_bytes.cpp: the plain and run-length data-byte readers and the number readers.
-#include "data_bytes.h"
+#include "stream/data_bytes.h"
+
+#include "stream/run_length.h"
 
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 uint8_t PlainByteReader(VwInstance *instance) {
     // endOfData keeps only its low 8 bits: 0xFF, which the caller cannot tell from data.
@@ -27,21 +25,19 @@ uint8_t RunLengthByteReader(VwInstance *instance) {
     if (save.runByte != 0xFF) {
         return save.runByte;
     }
-    // The count keeps all 16 bits of the read: 0 wraps to 65,535 more copies, and
-    // endOfData (-1) to 65,534.
-    int16_t count = StreamReadByte(stream);
-    save.runCount = static_cast<uint16_t>(count - 1);
+    // The count keeps all 16 bits of the read: endOfData (-1) stands for 65,535 copies.
+    const int16_t count = StreamReadByte(stream);
+    save.runCount = static_cast<uint16_t>(EscapeCopies(count) - 1);
     save.runByte = static_cast<uint8_t>(StreamReadByte(stream));
     return save.runByte;
 }
 
-uint16_t ReadNumber16ByteAtATime(VwInstance *instance) {
+uint16_t Number16ByteAtATime(VwInstance *instance) {
     uint16_t low = DataByteReader(instance);
     uint16_t high = DataByteReader(instance);
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
 namespace {
 
 // Moves the stream's cursor over n bytes of its buffer (n at most bytesLeft).
@@ -195,9 +191,8 @@ template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwIns
             break;
         }
         // The escape's copies, as many as count still wants; the others wait in runCount.
-        // A count of 0 stands for 65,536 copies.
         runByte = cursor[2];
-        const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
+        const uint32_t copies = EscapeCopies(cursor[1]);
         uint32_t take = static_cast<uint32_t>(count - done);
         take = copies < take ? copies : take;
         if constexpr (!kDrop) {
@@ -223,11 +218,11 @@ template <bool kDrop> int32_t DecodeBuffered(uint8_t *dest, int32_t count, VwIns
 // the next byte needs the per-byte reader: a refill, the end of the data, or an escape
 // that the buffer's end cuts.
 template <bool kDrop> int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
-    const DataByteReaderFn reader = instance->s.dataByteReader;
-    if (reader == &RunLengthByteReader) {
+    const BodyCoding coding = BodyCodingOf(instance);
+    if (coding == BodyCoding::RunLength) {
         return DecodeBuffered<kDrop>(dest, count, instance);
     }
-    if (reader != &PlainByteReader) {
+    if (coding != BodyCoding::Plain) {
         return 0;
     }
     VwInputStream *stream = instance->s.stream;
@@ -242,48 +237,13 @@ template <bool kDrop> int32_t TakeBuffered(uint8_t *dest, int32_t count, VwInsta
     return n;
 }
 
-// The copies of a run of the field decoder, take of them: 32 stored in any case, the bytes
-// past the run's being written again after it (the local has kFieldSlack bytes of room).
-inline void FieldCopies(uint8_t *to, uint8_t runByte, uint32_t take) {
-#if defined(__SSE2__)
-    const __m128i fill = _mm_set1_epi8(static_cast<char>(runByte));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), fill);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), fill);
-#else
-    const uint64_t fill = runByte * 0x0101010101010101u;
-    std::memcpy(to, &fill, 8);
-    std::memcpy(to + 8, &fill, 8);
-    std::memcpy(to + 16, &fill, 8);
-    std::memcpy(to + 24, &fill, 8);
-#endif
-    if (take > 32) {
-        std::memset(to, runByte, take);
-    }
-}
-
-#if defined(__SSE2__)
-// n literals (1 to 32) from stored into to, in one or two copies of sixteen bytes: the
-// second ends where the literals do, overlapping the first. Reads stored + 16 at least and
-// writes to + 16 at least.
-inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored)));
-    if (n > 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored + n - 16)));
-    }
-}
-#endif
-
 // The run-length decoder again, for a field whose local has kFieldSlack bytes of room
 // after it. Where SSE2 is there and the buffer holds a whole window, 32 stored bytes at a
-// time: their escapes are found at once as a bit mask, the literals between them go in
-// 16-byte copies, and each escape's copies overwrite what a copy stored past its literals.
-// Elsewhere, and near the buffer's end, one stored byte at a time: a loop whose cursor
-// moves by a known step on each path lets the processor run ahead on its guesses. A run's
-// copies go in stores of 32 bytes when it has at most 32; what they write past the run is
-// written again after it. Goes on while the buffer holds a whole escape; returns how many
-// of count it decoded, the rest being left to ReadDataBytes.
+// time (DecodeFieldWindows). Elsewhere, and near the buffer's end, one stored byte at a
+// time: a loop whose cursor moves by a known step on each path lets the processor run ahead
+// on its guesses. A run's copies go in stores of 32 bytes when it has at most 32; what they
+// write past the run is written again after it. Goes on while the buffer holds a whole
+// escape; returns how many of count it decoded, the rest being left to ReadDataBytes.
 int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) {
     VwInputStream *stream = instance->s.stream;
     VwSaveData &save = instance->s.save;
@@ -300,63 +260,17 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         runCount -= take;
         to += take;
     }
-    // An escape needs three stored bytes: the loops go on while cursor is below last,
-    // the buffer holding three or more from there.
-    const uint8_t *const last = end - cursor >= 3 ? end - 2 : cursor;
-#if defined(__SSE2__)
-    // A window of 32 stored bytes at a time, while 48 from cursor lie in the buffer's array
-    // (loads reach that far; any past end are stale bytes of an earlier refill, never taken)
-    // and 34 are stored bytes, so that an escape starting in the window is whole. The
-    // window's escapes are found at once, as a bit mask; walking it keeps the loads off the
-    // chain from one escape to the next, which is only bit arithmetic.
-    const __m128i escapeByte = _mm_set1_epi8(static_cast<char>(0xFF));
-    const uint8_t *const lastWindow = stream->buffer + kStreamBufferSize - 48;
-    while (to < stop && cursor <= lastWindow && end - cursor >= 34) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor + 16));
-        uint64_t escapes =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escapeByte))) |
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escapeByte))) << 16;
-        int32_t pos = 0; // the window's next stored byte
-        for (;;) {
-            // The literals from pos up to the next escape, or to the window's end.
-            const int32_t at = escapes != 0 ? std::countr_zero(escapes) : 32;
-            const int32_t literals = at - pos;
-            const int32_t left = static_cast<int32_t>(stop - to);
-            if (literals >= left) {
-                // The field ends among them (or right before the escape).
-                CopyLiterals(to, cursor + pos, left);
-                to = stop;
-                cursor += pos + left;
-                goto done;
-            }
-            if (literals > 0) {
-                CopyLiterals(to, cursor + pos, literals);
-                to += literals;
-            }
-            if (escapes == 0) {
-                cursor += 32 > pos ? 32 : pos;
-                break;
-            }
-            // The escape's copies, as many as the field still wants; the others wait in
-            // runCount. A count of 0 stands for 65,536 copies.
-            const uint8_t runByte = cursor[at + 2];
-            const uint32_t copies =
-                static_cast<uint32_t>(static_cast<uint16_t>(cursor[at + 1] - 1)) + 1;
-            const uint32_t fieldLeft = static_cast<uint32_t>(stop - to);
-            const uint32_t take = copies < fieldLeft ? copies : fieldLeft;
-            FieldCopies(to, runByte, take);
-            to += take;
-            pos = at + 3;
-            escapes &= ~uint64_t{0} << pos; // the escape's count and byte are no escapes
-            if (to == stop) {
-                runCount = copies - take;
-                cursor += pos;
-                goto done;
-            }
-        }
+    if constexpr (kFieldWindows) {
+        // Loads reach 48 bytes from the cursor: within the buffer's array up to lastWindow.
+        const FieldDecode d = DecodeFieldWindows({cursor, end, to, stop, runCount},
+                                                 stream->buffer + kStreamBufferSize - 48);
+        cursor = d.cursor;
+        to = d.to;
+        runCount = d.runCount;
     }
-#endif
+    // An escape needs three stored bytes: the loop goes on while cursor is below last, the
+    // buffer holding three or more from there.
+    const uint8_t *const last = end - cursor >= 3 ? end - 2 : cursor;
     while (to < stop && cursor < last) {
         const uint8_t byte = *cursor;
         if (byte != 0xFF) {
@@ -365,9 +279,9 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
             continue;
         }
         // The escape's copies, as many as the field still wants; the others wait in
-        // runCount. A count of 0 stands for 65,536 copies.
+        // runCount.
         const uint8_t runByte = cursor[2];
-        const uint32_t copies = static_cast<uint32_t>(static_cast<uint16_t>(cursor[1] - 1)) + 1;
+        const uint32_t copies = EscapeCopies(cursor[1]);
         const uint32_t left = static_cast<uint32_t>(stop - to);
         const uint32_t take = copies < left ? copies : left;
         FieldCopies(to, runByte, take);
@@ -375,9 +289,6 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         cursor += 3;
         to += take;
     }
-#if defined(__SSE2__)
-done:
-#endif
     const int32_t done = static_cast<int32_t>(to - dest);
     if (done != 0) {
         save.runByte = dest[done - 1]; // the byte delivered last
@@ -389,29 +300,28 @@ done:
 }
 
 } // namespace
-#endif
 
-void ReadPoints(VwPoint *points, int32_t count, VwInputStream *stream, VwInstance *instance) {
+void ReadPoints(VwPoint *points, int32_t count, VwInstance *instance) {
     static_assert(sizeof(VwPoint) == 4);
     if constexpr (std::endian::native == std::endian::little) {
         // The file stores a point as the host holds it: x then y, each little-endian.
         ReadDataBytes(reinterpret_cast<uint8_t *>(points), 4 * count, instance);
     } else {
         for (int32_t i = 0; i < count; ++i) {
-            ReadPoint(&points[i], stream, instance);
+            points[i] = PointOf(instance);
         }
     }
 }
 
 void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance) {
     while (count > 0) {
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
-        if (int32_t n = TakeBuffered<false>(dest, count, instance); n > 0) {
-            dest += n;
-            count -= n;
-            continue;
+        if constexpr (kBulkReads) {
+            if (int32_t n = TakeBuffered<false>(dest, count, instance); n > 0) {
+                dest += n;
+                count -= n;
+                continue;
+            }
         }
-#endif
         *dest++ = DataByteReader(instance);
         --count;
     }
@@ -419,12 +329,12 @@ void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance) {
 
 void DropDataBytes(int32_t count, VwInstance *instance) {
     while (count > 0) {
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
-        if (int32_t n = TakeBuffered<true>(nullptr, count, instance); n > 0) {
-            count -= n;
-            continue;
+        if constexpr (kBulkReads) {
+            if (int32_t n = TakeBuffered<true>(nullptr, count, instance); n > 0) {
+                count -= n;
+                continue;
+            }
         }
-#endif
         // A refill, the end of the data (each byte asks the host again), or an escape
         // that the buffer's end cuts: one byte the ordinary way.
         DataByteReader(instance);
@@ -433,12 +343,12 @@ void DropDataBytes(int32_t count, VwInstance *instance) {
 }
 
 void DecodeField(uint8_t *local, int32_t n, VwInstance *instance) {
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
-    if (instance->s.dataByteReader == &RunLengthByteReader) {
-        const int32_t done = DecodeFieldBuffered(local, n, instance);
-        local += done;
-        n -= done;
+    if constexpr (kBulkReads) {
+        if (BodyCodingOf(instance) == BodyCoding::RunLength) {
+            const int32_t done = DecodeFieldBuffered(local, n, instance);
+            local += done;
+            n -= done;
+        }
     }
-#endif
     ReadDataBytes(local, n, instance);
 }

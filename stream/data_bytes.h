@@ -14,6 +14,17 @@
 uint8_t PlainByteReader(VwInstance *instance);
 uint8_t RunLengthByteReader(VwInstance *instance);
 
+// How the document's bodies are stored, as the reader chosen at open tells it. The fast
+// paths below take bytes themselves only for the two codings they know; under any other
+// reader (a test's counting one) every byte goes through it.
+enum class BodyCoding : uint8_t { Plain, RunLength, Other };
+inline BodyCoding BodyCodingOf(const VwInstance *instance) {
+    const DataByteReaderFn reader = instance->s.dataByteReader;
+    return reader == &PlainByteReader       ? BodyCoding::Plain
+           : reader == &RunLengthByteReader ? BodyCoding::RunLength
+                                            : BodyCoding::Other;
+}
+
 // ---- Bulk reads ----
 // Data bytes are read in bulk wherever no item goes out among them: a plain body's bytes
 // are copied from the stream's buffer or taken in place, and a run-length body's are
@@ -23,6 +34,11 @@ uint8_t RunLengthByteReader(VwInstance *instance);
 // reaches past the buffer, so every refill and every read at the end of the data still
 // comes from the per-byte path, through the document's reader. DRAWFILTER_BYTE_AT_A_TIME
 // turns the bulk reads off.
+#ifdef DRAWFILTER_BYTE_AT_A_TIME
+inline constexpr bool kBulkReads = false;
+#else
+inline constexpr bool kBulkReads = true;
+#endif
 
 // The next n stored bytes of a run-length body, known to be literals with no run pending,
 // consumed in place: each literal is the byte delivered last, so the run state's byte
@@ -39,19 +55,14 @@ inline const uint8_t *TakeLiterals(VwInstance *instance, int32_t n) {
 // n data bytes straight from the buffer, consumed; null, with nothing consumed, when
 // they cannot all be taken directly.
 inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
-#ifdef DRAWFILTER_BYTE_AT_A_TIME
-    (void)instance;
-    (void)n;
-    return nullptr;
-#else
     VwInputStream *stream = instance->s.stream;
-    if (stream->bytesLeft < n) {
+    if (!kBulkReads || stream->bytesLeft < n) {
         return nullptr;
     }
     const uint8_t *bytes = stream->cursor;
-    const DataByteReaderFn reader = instance->s.dataByteReader;
-    if (reader != &PlainByteReader) {
-        if (reader != &RunLengthByteReader || instance->s.save.runCount != 0) {
+    const BodyCoding coding = BodyCodingOf(instance);
+    if (coding != BodyCoding::Plain) {
+        if (coding != BodyCoding::RunLength || instance->s.save.runCount != 0) {
             return nullptr;
         }
         for (int32_t i = 0; i < n; ++i) {
@@ -64,7 +75,6 @@ inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
     stream->cursor += n;
     stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
     return bytes;
-#endif
 }
 
 // TakeDirect for a short field of n bytes (1 to 32) that is read many times in a row, as a
@@ -72,10 +82,10 @@ inline const uint8_t *TakeDirect(VwInstance *instance, int32_t n) {
 // of a run-length field for escapes is one compare of 32 bytes, with no branch that follows
 // the data.
 inline const uint8_t *TakeDirectShort(VwInstance *instance, int32_t n) {
-#if defined(__SSE2__) && !defined(DRAWFILTER_BYTE_AT_A_TIME)
+#if defined(__SSE2__)
     VwInputStream *stream = instance->s.stream;
-    if (instance->s.dataByteReader == &RunLengthByteReader && instance->s.save.runCount == 0 &&
-        stream->bytesLeft >= 32) {
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::RunLength &&
+        instance->s.save.runCount == 0 && stream->bytesLeft >= 32) {
         const uint8_t *bytes = stream->cursor;
         const __m128i escape = _mm_set1_epi8(static_cast<char>(0xFF));
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
@@ -96,12 +106,9 @@ inline const uint8_t *TakeDirectShort(VwInstance *instance, int32_t n) {
 // the copies of a pending run that covers all of them; false, with nothing consumed,
 // when neither can give them all.
 inline bool TakeDirectNumber(VwInstance *instance, int32_t n, uint32_t *value) {
-#ifdef DRAWFILTER_BYTE_AT_A_TIME
-    (void)instance;
-    (void)n;
-    (void)value;
-    return false;
-#else
+    if (!kBulkReads) {
+        return false;
+    }
     if (const uint8_t *bytes = TakeDirect(instance, n)) {
         uint32_t v = 0;
         for (int32_t i = n - 1; i >= 0; --i) {
@@ -111,13 +118,12 @@ inline bool TakeDirectNumber(VwInstance *instance, int32_t n, uint32_t *value) {
         return true;
     }
     VwSaveData &save = instance->s.save;
-    if (instance->s.dataByteReader == &RunLengthByteReader && save.runCount >= n) {
+    if (BodyCodingOf(instance) == BodyCoding::RunLength && save.runCount >= n) {
         save.runCount = static_cast<uint16_t>(save.runCount - n);
         *value = save.runByte * (0x01010101u >> (8 * (4 - n)));
         return true;
     }
     return false;
-#endif
 }
 
 // The reader the document's version byte chose at open.
@@ -129,40 +135,45 @@ inline uint8_t DataByteReader(VwInstance *instance) {
     return instance->s.dataByteReader(instance);
 }
 
-// Little-endian numbers of data bytes. The stream argument is the current call's
-// handle; the bytes come through the instance's reader.
-uint16_t ReadNumber16ByteAtATime(VwInstance *instance);
-inline uint16_t ReadNumber16(VwInputStream *, VwInstance *instance) {
+// Little-endian numbers and points of data bytes, through the instance's reader.
+uint16_t Number16ByteAtATime(VwInstance *instance);
+inline uint16_t Number16(VwInstance *instance) {
     uint32_t value;
     if (TakeDirectNumber(instance, 2, &value)) {
         return static_cast<uint16_t>(value);
     }
-    return ReadNumber16ByteAtATime(instance);
+    return Number16ByteAtATime(instance);
 }
 
-inline uint32_t ReadNumber32(VwInputStream *stream, VwInstance *instance) {
+inline uint32_t Number32(VwInstance *instance) {
     uint32_t value;
     if (TakeDirectNumber(instance, 4, &value)) {
         return value;
     }
-    uint32_t low = ReadNumber16(stream, instance);
-    uint32_t high = ReadNumber16(stream, instance);
+    uint32_t low = Number16(instance);
+    uint32_t high = Number16(instance);
     return low | (high << 16);
 }
 
-inline void ReadPoint(VwPoint *point, VwInputStream *stream, VwInstance *instance) {
+inline VwPoint PointOf(VwInstance *instance) {
     uint32_t value;
     if (TakeDirectNumber(instance, 4, &value)) {
-        point->x = static_cast<int16_t>(value & 0xFFFF);
-        point->y = static_cast<int16_t>(value >> 16);
-        return;
+        return {static_cast<int16_t>(value & 0xFFFF), static_cast<int16_t>(value >> 16)};
     }
-    point->x = static_cast<int16_t>(ReadNumber16(stream, instance));
-    point->y = static_cast<int16_t>(ReadNumber16(stream, instance));
+    const int16_t x = static_cast<int16_t>(Number16(instance));
+    return {x, static_cast<int16_t>(Number16(instance))};
+}
+
+// The readers as the record readers call them: the stream argument is the current call's
+// handle, which the bytes do not need (they come through the instance's reader).
+inline uint16_t ReadNumber16(VwInputStream *, VwInstance *instance) { return Number16(instance); }
+inline uint32_t ReadNumber32(VwInputStream *, VwInstance *instance) { return Number32(instance); }
+inline void ReadPoint(VwPoint *point, VwInputStream *, VwInstance *instance) {
+    *point = PointOf(instance);
 }
 
 // count points, as ReadPoint reads them one by one.
-void ReadPoints(VwPoint *points, int32_t count, VwInputStream *stream, VwInstance *instance);
+void ReadPoints(VwPoint *points, int32_t count, VwInstance *instance);
 
 // count data bytes into dest; nothing when count is 0 or less.
 void ReadDataBytes(uint8_t *dest, int32_t count, VwInstance *instance);
@@ -175,14 +186,8 @@ void DropDataBytes(int32_t count, VwInstance *instance);
 // buffer's end), for a plain body (whose fields are taken from the buffer in place anyway),
 // and in the byte-at-a-time build.
 inline bool PeekDecodedByte(const VwInstance *instance, uint8_t *byte) {
-#ifdef DRAWFILTER_BYTE_AT_A_TIME
-    (void)instance;
-    (void)byte;
-    return false;
-#else
     const VwInputStream *stream = instance->s.stream;
-    const DataByteReaderFn reader = instance->s.dataByteReader;
-    if (reader == &RunLengthByteReader) {
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::RunLength) {
         if (instance->s.save.runCount != 0) {
             *byte = instance->s.save.runByte;
             return true;
@@ -197,20 +202,17 @@ inline bool PeekDecodedByte(const VwInstance *instance, uint8_t *byte) {
         }
     }
     return false;
-#endif
 }
 
 // The next data byte seen before it is read, so that a caller can choose how many bytes
 // to take in one piece: from the buffer of a plain body, or as the decoder can see it;
 // false at the buffer's end and in the byte-at-a-time build.
 inline bool PeekDataByte(const VwInstance *instance, uint8_t *byte) {
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
     const VwInputStream *stream = instance->s.stream;
-    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= 1) {
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain && stream->bytesLeft >= 1) {
         *byte = stream->cursor[0];
         return true;
     }
-#endif
     return PeekDecodedByte(instance, byte);
 }
 
@@ -226,15 +228,13 @@ void DecodeField(uint8_t *local, int32_t n, VwInstance *instance);
 // body is plain and the buffer holds them, otherwise decoded into local (n + kFieldSlack
 // bytes). A run-length field is always decoded: testing it for escapes first costs as much.
 inline const uint8_t *FieldBytes(VwInstance *instance, int32_t n, uint8_t *local) {
-#ifndef DRAWFILTER_BYTE_AT_A_TIME
     VwInputStream *stream = instance->s.stream;
-    if (instance->s.dataByteReader == &PlainByteReader && stream->bytesLeft >= n) {
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain && stream->bytesLeft >= n) {
         const uint8_t *bytes = stream->cursor;
         stream->cursor += n;
         stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
         return bytes;
     }
-#endif
     DecodeField(local, n, instance);
     return local;
 }

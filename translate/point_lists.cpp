@@ -14,7 +14,8 @@ int32_t PointListBegin(VwInputStream *stream, VwInstance *instance) {
     return polyKind != 0 ? 1 : 0;
 }
 
-void PointListRead(int32_t deliver, VwInputStream *stream, VwInstance *instance) {
+// The stream handle is the call's; the points come through the instance's reader.
+void PointListRead(int32_t deliver, VwInputStream *, VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     int i = 0;
     // The whole list is read here: full chunks go out as soon as their 128th point
@@ -23,7 +24,7 @@ void PointListRead(int32_t deliver, VwInputStream *stream, VwInstance *instance)
         // The points up to the chunk's end in one piece: no item goes out among them.
         int32_t room = kPointBufferPoints - i;
         int32_t taken = s.save.pendingPoints < room ? s.save.pendingPoints : room;
-        ReadPoints(&s.pointBuffer[i], taken, stream, instance);
+        ReadPoints(&s.pointBuffer[i], taken, instance);
         s.save.pendingPoints = static_cast<int16_t>(s.save.pendingPoints - taken);
         i += taken;
         if (i == kPointBufferPoints) {

@@ -74,6 +74,9 @@ void Write(std::string &out, const Value &v, const Form &form) {
     case Value::Kind::Word:
         Word(out, v.text, form);
         break;
+    case Value::Kind::Decimal:
+        out += v.text;
+        break;
     case Value::Kind::Text:
         Quoted(out, v.text, form);
         break;
@@ -155,6 +158,12 @@ Fields Heads(const DecodedLine &line, bool withName) {
 }
 
 } // namespace
+
+std::string FormatValue(DumpFormat format, const Value &value) {
+    std::string out;
+    Write(out, value, format == DumpFormat::Text || format == DumpFormat::Raw ? kText : kJson);
+    return out;
+}
 
 std::string FormatLine(DumpFormat format, const DecodedLine &line) {
     bool raw = format == DumpFormat::Raw || format == DumpFormat::RawJson;

@@ -33,6 +33,15 @@ Value Value::Text(std::string t) {
     v.text = std::move(t);
     return v;
 }
+Value Value::Fixed(double n, int digits) {
+    Value v;
+    v.kind = Kind::Decimal;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, n);
+    v.text = buffer;
+    return v;
+}
+
 Value Value::Pt(int px, int py) {
     Value v;
     v.kind = Kind::Point;
@@ -326,7 +335,20 @@ void DumpSink::Break(uint16_t kind, uint32_t info, int16_t answer) {
     Emit(line);
 }
 
-void DumpSink::ReadCall(int number) { Emit({"read", -1, "", {{"call", Value::Int(number)}}, {}}); }
+// In JSON every line's "call" names its kind and a key holds one value, so the call's number
+// is "n" there; the text form, whose kind is a bare word, keeps "call=".
+void DumpSink::ReadCall(int number) {
+    const bool json = format_ == DumpFormat::Json || format_ == DumpFormat::RawJson;
+    Emit({"read", -1, "", {{json ? "n" : "call", Value::Int(number)}}, {}});
+}
+
+void DumpSink::Damaged(const std::string &reason) {
+    if (format_ == DumpFormat::Text || format_ == DumpFormat::Raw) {
+        out_ << "damaged: " << reason << '\n';
+        return;
+    }
+    Emit({"damaged", -1, "", {{"reason", Value::Text(reason)}}, {}});
+}
 
 void DumpSink::Saved(int afterCall, uint32_t position) {
     Emit({"saved",

@@ -16,7 +16,7 @@ struct Field;
 
 // A decoded field value: a number, a word or quoted text, a point, a list or an object.
 struct Value {
-    enum class Kind { Int, Word, Text, Point, List, Object };
+    enum class Kind { Int, Word, Text, Point, List, Object, Decimal };
     Kind kind = Kind::Int;
     long long number = 0;
     std::string text;
@@ -28,6 +28,8 @@ struct Value {
     static Value Word(std::string w);
     static Value Text(std::string t);
     static Value Pt(int px, int py);
+    // A number with a fraction, written with the digits after the point given.
+    static Value Fixed(double n, int digits);
 };
 
 // A named field of an object value (named like a pair's halves, which it replaces: a
@@ -68,6 +70,8 @@ class DumpSink : public ItemSink {
     void ReadCall(int number) override;
     void Saved(int afterCall, uint32_t position) override;
     void Restored(uint32_t position) override;
+    // The closing line of a damaged drawing, after everything the filter delivered.
+    void Damaged(const std::string &reason);
 
   private:
     void Emit(const DecodedLine &line);

@@ -107,15 +107,20 @@ struct Builder {
     }
 };
 
+// The colour field key, when given, into the red, green and blue of a fill or a header.
+template <typename Coloured> void ColourField(Fields &f, const std::string &key, Coloured &to) {
+    if (auto c = f.Get(key)) {
+        const Rgb rgb = ParseColour(*c, key);
+        to.r = rgb.r;
+        to.g = rgb.g;
+        to.b = rgb.b;
+    }
+}
+
 drawenc::FillData Fill(Fields &f) {
     drawenc::FillData fill;
     fill.code = FillCode(f.Get("fill").value_or("hollow"));
-    if (auto c = f.Get("fill-colour")) {
-        Rgb rgb = ParseColour(*c, "fill-colour");
-        fill.r = rgb.r;
-        fill.g = rgb.g;
-        fill.b = rgb.b;
-    }
+    ColourField(f, "fill-colour", fill);
     return fill;
 }
 
@@ -323,12 +328,7 @@ void WriteObject(Builder &b, const ObjectWord &word, Fields &f) {
     } else {
         h.style = LineStyle(f.Get("line").value_or("solid"));
     }
-    if (auto c = f.Get("colour")) {
-        Rgb rgb = ParseColour(*c, "colour");
-        h.r = rgb.r;
-        h.g = rgb.g;
-        h.b = rgb.b;
-    }
+    ColourField(f, "colour", h);
     if (auto s = f.Get("shift")) {
         drawenc::Point p = ParsePoint(*s, "shift");
         h.shiftX = p.x;

@@ -42,8 +42,15 @@ uint64_t FigureCost::Units() const {
                      static_cast<double>(paintPixels + patternPixels + edges + glyphPixels));
 }
 
-PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice) {
-    PathMeasure m(toDevice);
+PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
+                        const PageArea *page) {
+    DeviceBox clip;
+    if (page != nullptr) {
+        const double margin = PaintMargin(figure, toDevice);
+        clip.Add(-margin, -margin);
+        clip.Add(page->width + margin, page->height + margin);
+    }
+    PathMeasure m(toDevice, clip);
     PointD start{};
     PathOp last = PathOp::Move;
     for (const PathStep &step : figure.path) {
@@ -94,11 +101,15 @@ PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice) {
     return m;
 }
 
-DeviceBox PaintBox(const Figure &figure, const PathMeasure &measure, const cairo_matrix_t &device) {
+double PaintMargin(const Figure &figure, const cairo_matrix_t &device) {
     const FigurePen &pen = figure.pen;
     const double halfPen = pen.width == 0 ? 1 : pen.width / 2.0 * Stretch(device);
+    return 1 + (pen.Strokes() ? (pen.Solid() ? halfPen : 10 * halfPen) : 0);
+}
+
+DeviceBox PaintBox(const Figure &figure, const PathMeasure &measure, const cairo_matrix_t &device) {
     DeviceBox box = measure.box;
-    box.Grow(1 + (pen.Strokes() ? (pen.Solid() ? halfPen : 10 * halfPen) : 0));
+    box.Grow(PaintMargin(figure, device));
     return box;
 }
 
@@ -129,7 +140,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and the band its pen sweeps along the figure.
     cost.edges += Saturated(2 * rows) +
-                  Saturated(std::min(measure.deviceLength * 2 * halfPen, segmentCount * area));
+                  Saturated(std::min(measure.lengthOnPage * 2 * halfPen, segmentCount * area));
     if (!pen.Solid()) {
         double period = 0;
         for (int i = 0; i < pen.dashCount; ++i) {
@@ -144,6 +155,14 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         cost.dashes = Saturated(count);
     }
     return cost;
+}
+
+uint64_t TileWork(int pixels, int periods) {
+    const uint64_t area = static_cast<uint64_t>(pixels) * static_cast<uint64_t>(pixels);
+    if (periods <= 1) {
+        return area;
+    }
+    return area + kSegmentUnits * 4 * (2 * static_cast<uint64_t>(periods) + 1);
 }
 
 TextLayout::~TextLayout() {

@@ -20,7 +20,13 @@ struct PageArea {
 // The figure's path measured in device space (toDevice: its transform, then the page's).
 // An arc's closing chord lies inside the ellipse's box and counts a segment; any other close
 // is a line back to the subpath's start.
-PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice);
+// With a page, what lies off it (past the pen's reach) is counted as cairo spends it there.
+PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
+                        const PageArea *page = nullptr);
+
+// How far a painted figure may touch beyond its points, in surface units: a pixel, and its
+// pen (half the width, or ten times that at the miter joins of a dashed pen).
+double PaintMargin(const Figure &figure, const cairo_matrix_t &device);
 
 // What one figure or text run costs, in the units of the budget.
 struct FigureCost {
@@ -42,6 +48,10 @@ DeviceBox PaintBox(const Figure &figure, const PathMeasure &measure, const cairo
 // of a hatch tile that would be made for it (0 when it is made already).
 FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const DeviceBox &box,
                      const cairo_matrix_t &device, const PageArea &page, uint64_t tilePixels);
+
+// The work of making a hatch tile: its pixels, and for a tile of more than one period its
+// lines, kSegmentUnits each (2n + 1 a direction, four directions at most).
+uint64_t TileWork(int pixels, int periods);
 
 // A text run laid out: its metrics at kOutlineEm (hinting is off, so metrics scale
 // linearly), the size it is drawn at, and for text too large for bitmaps its outlines.

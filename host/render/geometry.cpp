@@ -1,6 +1,7 @@
 // geometry.cpp: transform entries, ellipse angles and smooth-curve control points.
 #include "host/render/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -159,12 +160,58 @@ void PathMeasure::Move(PointD p) {
     ++points;
 }
 
+namespace {
+
+// The length of the segment from a to b inside the box (Liang and Barsky's clipping).
+double LengthInside(PointD a, PointD b, const DeviceBox &box) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - box.x0, box.x1 - a.x, a.y - box.y0, box.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return 0;
+            }
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) {
+            return 0;
+        }
+    }
+    return (t1 - t0) * std::hypot(dx, dy);
+}
+
+// The part of [lo, hi] inside [from, to].
+double Overlap(double lo, double hi, double from, double to) {
+    return std::fmax(0.0, std::fmin(hi, to) - std::fmax(lo, from));
+}
+
+} // namespace
+
+void PathMeasure::AddEdge(PointD a, PointD b) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    deviceLength += length;
+    if (clip_.empty) {
+        rows += std::fabs(b.y - a.y);
+        lengthOnPage += length;
+        return;
+    }
+    rows += Overlap(std::fmin(a.y, b.y), std::fmax(a.y, b.y), clip_.y0, clip_.y1);
+    lengthOnPage += LengthInside(a, b, clip_);
+}
+
 void PathMeasure::Line(PointD p) {
     PointD a = Device(at_), b = Device(p);
     box.Add(b.x, b.y);
     userLength += std::hypot(p.x - at_.x, p.y - at_.y);
-    deviceLength += std::hypot(b.x - a.x, b.y - a.y);
-    rows += std::fabs(b.y - a.y);
+    AddEdge(a, b);
     ++segments;
     ++points;
     at_ = p;
@@ -172,18 +219,25 @@ void PathMeasure::Line(PointD p) {
 
 void PathMeasure::Curve(PointD c1, PointD c2, PointD p) {
     PointD from = at_;
-    double user = 0, device = 0;
+    double user = 0;
+    const double before = deviceLength;
+    DeviceBox controls;
+    controls.Add(Device(at_).x, Device(at_).y);
     for (PointD q : {c1, c2, p}) {
         PointD a = Device(from), b = Device(q);
         box.Add(b.x, b.y);
+        controls.Add(b.x, b.y);
         user += std::hypot(q.x - from.x, q.y - from.y);
-        device += std::hypot(b.x - a.x, b.y - a.y);
-        rows += std::fabs(b.y - a.y);
+        AddEdge(a, b);
         from = q;
     }
     userLength += user;
-    deviceLength += device;
-    AddCurveSegments(device);
+    if (!clip_.empty && !(controls.x1 >= clip_.x0 && controls.x0 <= clip_.x1 &&
+                          controls.y1 >= clip_.y0 && controls.y0 <= clip_.y1)) {
+        ++segments; // wholly off the page: cairo takes it as the line to its end
+    } else {
+        AddCurveSegments(deviceLength - before);
+    }
     points += 3;
     at_ = p;
 }
@@ -202,11 +256,33 @@ void PathMeasure::Ellipse(PointD c, double rx, double ry, double sweep) {
     double device = share * 2 * (side1 + side2);
     userLength += share * 4 * (rx + ry);
     deviceLength += device;
-    // A closed ellipse crosses each row of its box twice.
-    rows += share * 2 * (2 * rx * std::fabs(m_.yx) + 2 * ry * std::fabs(m_.yy));
-    // cairo makes an arc of up to four splines a quarter turn at ordinary sizes.
+    // A closed ellipse crosses each row of its box twice; on the page, the rows of its box
+    // there. Its length on the page is taken as its share of the box on the page, in the
+    // larger of the two directions (no less than the arc's part there).
+    const double height = 2 * rx * std::fabs(m_.yx) + 2 * ry * std::fabs(m_.yy);
+    const double width = 2 * rx * std::fabs(m_.xx) + 2 * ry * std::fabs(m_.xy);
+    double fy = 1, fx = 1;
+    if (!clip_.empty) {
+        PointD centre = Device(c);
+        fy =
+            height > 0
+                ? Overlap(centre.y - height / 2, centre.y + height / 2, clip_.y0, clip_.y1) / height
+                : 1;
+        fx = width > 0
+                 ? Overlap(centre.x - width / 2, centre.x + width / 2, clip_.x0, clip_.x1) / width
+                 : 1;
+        if (fx == 0 || fy == 0) {
+            fx = fy = 0; // the box misses the page
+        }
+    }
+    rows += share * 2 * height * fy;
+    lengthOnPage += device * std::fmax(fx, fy);
+    // cairo makes an arc of up to four splines a quarter turn at ordinary sizes; off the
+    // page each is a line.
     segments += 4;
-    AddCurveSegments(device);
+    if (fx > 0) {
+        AddCurveSegments(device);
+    }
     points += 4;
 }
 

@@ -62,9 +62,17 @@ double Stretch(const cairo_matrix_t &m);
 // flattened. A curve whose control polygon is L surface units long counts 1 + floor(sqrt(L))
 // segments: the number a flattening to a tenth of a pixel needs grows with the square root
 // of the size.
+//
+// Given the page (grown by the pen's reach) as a clip, what cairo does only on the page is
+// counted on the page alone: the rows an edge crosses within the clip's height (cairo's
+// polygons are cut to the surface before they are scan converted), the length of each
+// segment inside the clip (the band a pen sweeps there), and a curve whose control polygon
+// misses the clip as the one line cairo makes of it.
 class PathMeasure {
   public:
     explicit PathMeasure(const cairo_matrix_t &toDevice) : m_(toDevice) {}
+    PathMeasure(const cairo_matrix_t &toDevice, const DeviceBox &clip)
+        : m_(toDevice), clip_(clip) {}
     void Move(PointD p);
     void Line(PointD p);
     void Curve(PointD c1, PointD c2, PointD p);
@@ -76,13 +84,16 @@ class PathMeasure {
     double userLength = 0;
     double deviceLength = 0;
     double rows = 0; // the rows of pixels its edges cross, summed (the scan conversion's work)
+    double lengthOnPage = 0; // device length inside the clip (all of it without one)
     uint64_t segments = 0;
     uint64_t points = 0; // points measured, the cost of measuring
 
   private:
     PointD Device(PointD p) const;
     void AddCurveSegments(double deviceLength);
+    void AddEdge(PointD a, PointD b); // device points: rows crossed and length on the page
     cairo_matrix_t m_;
+    DeviceBox clip_; // empty: no clip
     PointD at_{};
 };
 

@@ -55,6 +55,9 @@ inline constexpr double kOutlineEm = 256;
 // recently used goes, and is made again (and counted again) if it comes back.
 inline constexpr int kMaxHatchTile = 256;
 inline constexpr int kMaxHatchPatterns = 256;
+// A raster tile at the surface's own resolution holds at most this many periods a side; its
+// lines are counted as path segments as it is made.
+inline constexpr int kMaxDevicePeriods = 1024;
 
 // The work counted for one drawing.
 struct RenderWork {

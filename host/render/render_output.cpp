@@ -186,9 +186,11 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         return nullptr;
     };
     Renderer renderer(scale, factory, source.Size());
-    ReadResult read = ReadDrawing(filter, source, renderer);
+    ReadOptions readOptions;
+    readOptions.dropFiller = true; // a damaged drawing is drawn as far as its whole records
+    ReadResult read = ReadDrawing(filter, source, renderer, readOptions);
     result.work = renderer.Work();
-    if (read.status != ReadStatus::Ok) {
+    if (read.status != ReadStatus::Ok && read.status != ReadStatus::Damaged) {
         result.status = read.status == ReadStatus::NotADrawing ? RenderStatus::NotADrawing
                                                                : RenderStatus::Failed;
         result.error = read.error;
@@ -227,6 +229,11 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                                (work.figuresLeftOut == 1 ? " figure" : " figures") + " left out" +
                                (work.stopped ? " and the rest not drawn" : "") + ", " +
                                Thousands(work.figuresDrawn) + " drawn");
+    }
+    // Damage outranks drawn in part: the page holds at most what the file still holds.
+    if (read.status == ReadStatus::Damaged) {
+        result.status = RenderStatus::Damaged;
+        result.notes.push_back(read.error);
     }
     return result;
 }

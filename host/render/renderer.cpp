@@ -40,7 +40,7 @@ Renderer::Renderer(PageScale scale, SurfaceFactory factory, uint64_t inputBytes)
 
 Renderer::~Renderer() {
     for (auto &entry : hatches_) {
-        cairo_pattern_destroy(entry.second.pattern);
+        cairo_pattern_destroy(entry.second.hatch.pattern);
     }
     if (cr_ != nullptr) {
         cairo_destroy(cr_);
@@ -78,6 +78,7 @@ void Renderer::DrawingHeader(const VwDrawingHeader &header) {
     double sy = header.bottom >= header.top ? page_.scale : -page_.scale;
     cairo_matrix_init(&cairoPage_.matrix, sx, 0, 0, sy, -header.left * sx, -header.top * sy);
     cairoPage_.scale = page_.scale;
+    tiling_ = TilingFor(cairoPage_, cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_IMAGE);
     const uint64_t pagePixels = static_cast<uint64_t>(page_.width) * page_.height;
     work_.budget = RenderBudget(inputBytes_, pagePixels);
     SetColour(cr_, header.backgroundColour);
@@ -259,37 +260,37 @@ void Renderer::Draw(Figure &figure) {
     if (!figure.Fills() && !figure.pen.Strokes()) {
         return;
     }
-    const PathMeasure measure = MeasurePath(figure, device);
+    const PageArea area = Area();
+    const PathMeasure measure = MeasurePath(figure, device, &area);
     const DeviceBox box = PaintBox(figure, measure, device);
     if (!Placed(box, measure.points)) {
         return;
     }
     // One hatch pattern per style and colour (the scale is the page's), made on first use
     // and shared while it is kept: an SVG then holds each tile's image once.
-    cairo_pattern_t *hatch = nullptr;
+    CairoHatch hatch;
     uint64_t tilePixels = 0;
-    int tileSide = 0;
+    bool newTile = false;
     const auto key = std::make_pair(figure.fill.hatch, figure.fill.colour & 0xFFFFFFu);
     if (figure.Fills() && figure.fill.Hatched()) {
         if (auto it = hatches_.find(key); it != hatches_.end()) {
-            hatch = it->second.pattern;
+            hatch = it->second.hatch;
             it->second.used = ++hatchUses_;
         } else {
-            tileSide = std::clamp(static_cast<int>(std::lround(kHatchSpacing * page_.scale)), 8,
-                                  kMaxHatchTile);
-            tilePixels = static_cast<uint64_t>(tileSide) * tileSide;
+            newTile = true;
+            tilePixels = TileWork(tiling_.pixels, tiling_.periods);
         }
     }
-    const FigureCost cost = PaintCost(figure, measure, box, device, Area(), tilePixels);
+    const FigureCost cost = PaintCost(figure, measure, box, device, area, tilePixels);
     if (!Spend(cost.Units())) {
         return;
     }
     Record(cost);
-    if (tileSide > 0) {
+    if (newTile) {
         if (hatches_.size() >= static_cast<size_t>(kMaxHatchPatterns)) {
             DropLeastUsedHatch();
         }
-        hatch = HatchTile(figure.fill, tileSide);
+        hatch = HatchTile(figure.fill, tiling_);
         hatches_[key] = {hatch, ++hatchUses_};
     }
     for (double &d : figure.pen.dash) {
@@ -308,7 +309,7 @@ void Renderer::DropLeastUsedHatch() {
         }
     }
     if (oldest != hatches_.end()) {
-        cairo_pattern_destroy(oldest->second.pattern);
+        cairo_pattern_destroy(oldest->second.hatch.pattern);
         hatches_.erase(oldest);
     }
 }

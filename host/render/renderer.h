@@ -84,9 +84,10 @@ class Renderer : public ItemSink {
     bool stopped_ = false;
     // The hatch patterns kept, by (style, colour), with when each was last used.
     struct Hatch {
-        cairo_pattern_t *pattern;
+        CairoHatch hatch;
         uint64_t used;
     };
+    HatchTiling tiling_; // the page's
     std::map<std::pair<uint16_t, uint32_t>, Hatch> hatches_;
     uint64_t hatchUses_ = 0;
     Figure figure_; // reused, so that its path keeps its storage

@@ -1,7 +1,10 @@
-// host_session.cpp: the host file object over a drawing source and the filter's call sequence.
+// host_session.cpp: the host file object over a drawing source, and the session that steps the
+// filter through its calls.
 #include "host/session/host_session.h"
 
+#include "host/session/damage.h"
 #include "host/session/user_keys.h"
+#include "record_types.h"
 
 #include <cstring>
 #include <exception>
@@ -17,11 +20,14 @@ struct SourceFile {
     VwHostFile row;
     DrawingSource *source;
     uint32_t position;
-    bool failed; // a read failed: the drawing cannot be trusted past it
+    bool failed;     // a read failed: the drawing cannot be trusted past it
+    EndWatch *watch; // sees every read and seek (damage.h)
 };
 
 int32_t VW_CDECL FileRead(VwHostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
     auto *self = reinterpret_cast<SourceFile *>(file);
+    self->watch->Reading(self->position);
+    count = self->watch->Limit(self->position, count);
     int64_t n = self->source->ReadAt(self->position, dest, count);
     if (n < 0) {
         self->failed = true;
@@ -41,6 +47,7 @@ int32_t VW_CDECL FileSeek(VwHostFile *file, uint16_t whence, int32_t offset) {
         return 1;
     }
     self->position = static_cast<uint32_t>(target);
+    self->watch->Seeked(self->position);
     return 0;
 }
 
@@ -55,7 +62,7 @@ int32_t VW_CDECL FileTell(VwHostFile *file, uint32_t *position) {
 struct HostSession::State {
     const Filter &filter;
     ItemSink &sink;
-    SourceFile file;
+    SourceFile file{};
     uint32_t key = 0;
     VwInstance *instance = nullptr;
     VwInputStream *stream = nullptr;
@@ -64,6 +71,13 @@ struct HostSession::State {
     int calls = 0;
     int stopEvery = 0;
     int objectsThisCall = 0;
+    // The framing, walked before the filter reads, and what the file object and the item
+    // routines see of the drawing's end and its items.
+    FramingWalk walk;
+    EndWatch watch;
+    ItemSizeCheck sizes;
+    bool dropFiller = false;
+    int fillerItems = 0;
     // The sink failed (out of memory, say). No exception may unwind through the filter's
     // frames, so the routines catch it, stop the read and leave the sink alone after it.
     std::string failure;
@@ -75,6 +89,7 @@ struct HostSession::State {
         file.source = &source;
         file.position = 0;
         file.failed = false;
+        file.watch = &watch;
     }
     bool Healthy() const { return failure.empty() && !file.failed; }
 };
@@ -138,9 +153,20 @@ void VW_CDECL OnDrawingHeader(const void *header, uint32_t user1, uint32_t) {
     Guarded(*s, [&] { s->sink.DrawingHeader(copy); });
 }
 
+// Notes an item for the verdict; false when it is filler that the sink is not to see.
+bool Deliver(HostSession::State &s, uint16_t code, uint16_t size) {
+    s.sizes.Note(code, size);
+    if (s.watch.past) {
+        ++s.fillerItems;
+        return !s.dropFiller;
+    }
+    return true;
+}
+
 void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                           uint32_t) {
-    if (HostSession::State *s = Find(user1)) {
+    HostSession::State *s = Find(user1);
+    if (s != nullptr && Deliver(*s, code, payload == nullptr ? 0 : size)) {
         Guarded(*s, [&] {
             s->sink.Item(true, code, payload == nullptr ? 0 : size,
                          static_cast<const uint8_t *>(payload));
@@ -150,7 +176,8 @@ void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uin
 
 void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
                          uint32_t) {
-    if (HostSession::State *s = Find(user1)) {
+    HostSession::State *s = Find(user1);
+    if (s != nullptr && Deliver(*s, code, payload == nullptr ? 0 : size)) {
         Guarded(*s, [&] {
             s->sink.Item(false, code, payload == nullptr ? 0 : size,
                          static_cast<const uint8_t *>(payload));
@@ -208,6 +235,11 @@ ReadStatus HostSession::Open(std::string &error) {
         error = "empty file";
         return ReadStatus::NotADrawing;
     }
+    // The framing is walked before the filter reads, so that the file object knows where the
+    // whole records end while the filter reads them.
+    s.walk = WalkFraming(*s.file.source);
+    s.watch = EndWatch{};
+    s.watch.fence = s.walk.WholeRecordsEnd();
     // Allocated before the instance, so that nothing can throw while the filter holds one.
     std::vector<uint8_t> openInfo(64, 0);
     s.instance = t.allocProc();
@@ -232,6 +264,7 @@ ReadStatus HostSession::Open(std::string &error) {
     ReadStatus status = ReadStatus::Ok;
     if (opened == VW_OPEN_OK) {
         t.streamSection(s.stream, s.instance);
+        s.watch.Arm(drawenc::kFirstRecordOffset);
     }
     // A read that failed under the open explains a refusal better than the refusal does.
     if (!s.Healthy()) {
@@ -265,8 +298,20 @@ bool HostSession::ReadCall(int stopEvery) {
     return true;
 }
 
+void HostSession::DropFiller(bool drop) { state_->dropFiller = drop; }
+
+std::string HostSession::Damage() const {
+    return DamageVerdict(state_->walk, state_->watch, state_->sizes);
+}
+
+int HostSession::FillerItems() const { return state_->fillerItems; }
+
 bool HostSession::Ended() const { return state_->drawingEnded; }
 int HostSession::Calls() const { return state_->calls; }
+
+long long HostSession::CallLimit() const {
+    return static_cast<long long>(state_->file.source->Size()) * 2 + 16;
+}
 
 ReadStatus HostSession::Status() const {
     return state_->Healthy() ? ReadStatus::Ok : ReadStatus::Failed;
@@ -317,13 +362,13 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
                        const ReadOptions &options) {
     ReadResult result;
     HostSession session(filter, source, sink);
+    session.DropFiller(options.dropFiller);
     result.status = session.Open(result.error);
     if (result.status != ReadStatus::Ok) {
         return result;
     }
-    // A drawing ends with the break of kind 2; a file that never gets there is given up
-    // after more calls than it has bytes, since every call reads at least a record.
-    const long long callLimit = static_cast<long long>(source.Size()) * 2 + 16;
+    // A drawing ends with the break of kind 2; a file that never gets there is given up.
+    const long long callLimit = session.CallLimit();
     SavedPosition saved;
     bool haveSaved = false;
     bool resumed = false;
@@ -352,9 +397,18 @@ ReadResult ReadDrawing(const Filter &filter, DrawingSource &source, ItemSink &si
                        ", before call " + std::to_string(options.resumeAfter);
     }
     session.Close();
+    result.fillerItems = session.FillerItems();
     if (session.Status() != ReadStatus::Ok) {
         result.status = ReadStatus::Failed;
         result.error = session.Error();
+    } else if (result.status == ReadStatus::Ok) {
+        // A drawing read to its end is whole unless its framing, the reads past its end or
+        // its items say otherwise; a damaged one keeps what was read, as the sink saw it.
+        std::string damage = session.Damage();
+        if (!damage.empty()) {
+            result.status = ReadStatus::Damaged;
+            result.error = std::move(damage);
+        }
     }
     return result;
 }

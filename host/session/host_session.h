@@ -1,4 +1,4 @@
-// host_session.h: one drawing read through the filter, item by item, into a sink.
+// host_session.h: one drawing read through the filter into a sink, whole or a call at a time.
 #pragma once
 
 #include "host/session/drawing_source.h"
@@ -32,6 +32,9 @@ class ItemSink {
 struct ReadOptions {
     int stopEvery = 0;   // answer stop to every Nth object-done break of a call (0: never)
     int resumeAfter = 0; // save after this read call, read to the end, return, read again
+    // Keep from the sink the items the filter delivers past the records that lie wholly
+    // inside the file (damage.h): a renderer draws what came before. A dump shows them all.
+    bool dropFiller = false;
 };
 
 // How a read ended: Ok read the drawing; Damaged read what the file holds before its damage;
@@ -43,6 +46,7 @@ struct ReadResult {
     std::string error;
     int calls = 0;          // VwStreamRead calls made
     bool reachedEnd = true; // false when the host gave up on a drawing that never ended
+    int fillerItems = 0;    // items delivered past the records wholly inside the file
 };
 
 // The two bytes every drawing starts with; the filter refuses anything else at its open.
@@ -72,6 +76,9 @@ class HostSession {
     HostSession(const HostSession &) = delete;
     HostSession &operator=(const HostSession &) = delete;
 
+    // Keeps the filler past a damaged drawing's whole records from the sink (ReadOptions).
+    void DropFiller(bool drop);
+
     // Opens the drawing and starts its section (the section kind and the header reach the
     // sink here). Anything but Ok leaves the session closed, with error set.
     ReadStatus Open(std::string &error);
@@ -83,10 +90,17 @@ class HostSession {
 
     bool Ended() const;
     int Calls() const;
+    // The read calls after which a drawing that never reaches its end is given up: more
+    // calls than it has bytes, since every call reads at least a record.
+    long long CallLimit() const;
     // Ok so far, or Failed once a host read or the sink failed (with Error() saying why):
     // the drawing cannot be trusted past that point.
     ReadStatus Status() const;
     std::string Error() const;
+    // Once the drawing has ended: why it is damaged (its framing, a read past its end, its
+    // items; damage.h), or empty for a whole one. Before the end it speaks of what was read.
+    std::string Damage() const;
+    int FillerItems() const; // items delivered so far past the records wholly inside the file
 
     uint32_t Tell();
     SavedPosition Save();

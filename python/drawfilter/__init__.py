@@ -16,13 +16,13 @@ drawing run without the GIL. Errors are drawfilter.Error and its kinds.
 
 from ._api import (FORMATS, Drawing, Header, Item, Position, filter_path, format_from_name,
                    open, render, render_to)
-from ._errors import (DrawnInPart, DrawnInPartWarning, Error, InputError, NotADrawing,
-                      OutputError, RenderError)
+from ._errors import (DamagedDrawing, DamagedDrawingWarning, DrawnInPart, DrawnInPartWarning,
+                      Error, InputError, NotADrawing, OutputError, RenderError)
 
 __version__ = "1.1.0"
 
 __all__ = [
     "open", "render", "render_to", "Drawing", "Item", "Header", "Position", "FORMATS",
     "filter_path", "format_from_name", "Error", "NotADrawing", "RenderError", "DrawnInPart",
-    "InputError", "OutputError", "DrawnInPartWarning",
+    "InputError", "OutputError", "DrawnInPartWarning", "DamagedDrawing", "DamagedDrawingWarning",
 ]

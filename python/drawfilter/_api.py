@@ -10,8 +10,8 @@ import warnings
 from typing import Iterator, List, NamedTuple, Optional, Union
 
 from . import _native
-from ._errors import (DrawnInPart, DrawnInPartWarning, Error, InputError, NotADrawing,
-                      OutputError, RenderError)
+from ._errors import (DamagedDrawing, DamagedDrawingWarning, DrawnInPart, DrawnInPartWarning,
+                      Error, InputError, NotADrawing, OutputError, RenderError)
 
 Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, "BinaryIO"]
 
@@ -288,9 +288,8 @@ class Drawing:
         return [] if items is None else [Item(*t) for t in items]
 
     def __iter__(self) -> Iterator[Item]:
-        # Every call reads at least a record, so a drawing is given up after more calls
-        # than it has bytes, as drawview does.
-        limit = self._live().size * 2 + 16
+        # A drawing that never reaches its end is given up where drawview gives it up.
+        limit = self._live().call_limit
         while not self.ended:
             if self.calls >= limit:
                 raise Error("%s: the drawing never reached its end; gave up after %d read calls"
@@ -332,7 +331,7 @@ def open(source: Source) -> Drawing:  # noqa: A001 - the package's natural verb
 
 class RenderOutcome(NamedTuple):
     """What one render gave, for callers that keep books (the batch conversion)."""
-    status: str  # "converted", "drawn in part" or "failed"
+    status: str  # "converted", "drawn in part", "damaged" or "failed"
     data: Optional[bytes]
     notes: List[str]
     error: Optional[str]
@@ -371,6 +370,7 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
         data, fmt, w, d, path, write_partial)
     kinds = {_native.DRAWN: ("converted", None),
              _native.DRAWN_IN_PART: ("drawn in part", DrawnInPart),
+             _native.DAMAGED: ("damaged", DamagedDrawing),
              _native.NOT_A_DRAWING: ("failed", NotADrawing),
              _native.REFUSED: ("failed", RenderError),
              _native.NO_INPUT: ("failed", InputError),
@@ -378,6 +378,9 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
     status, exception = kinds[outcome]
     if status == "drawn in part" and not error:
         error = "; ".join(notes) or "drawn in part"
+    if status == "damaged" and not error:
+        # The damage is the last note; a drawn-in-part note may come before it.
+        error = notes[-1] if notes else "damaged"
     return RenderOutcome(status, data, list(notes), error or None, exception, bytes_in,
                          bytes_out)
 
@@ -390,6 +393,11 @@ def _finish(outcome: RenderOutcome, name: str, strict: bool):
         if strict:
             raise DrawnInPart(message, outcome.data, outcome.notes)
         warnings.warn(DrawnInPartWarning(message), stacklevel=3)
+    if outcome.status == "damaged":
+        message = "%s: %s" % (name, outcome.error)
+        if strict:
+            raise DamagedDrawing(message, outcome.data, outcome.notes, outcome.error)
+        warnings.warn(DamagedDrawingWarning(message), stacklevel=3)
 
 
 def render(source: Source, format: str = "png", width: Optional[int] = None,
@@ -399,7 +407,9 @@ def render(source: Source, format: str = "png", width: Optional[int] = None,
     The bytes are those ``drawview render`` writes with the same options; ``width``
     (pixels) and ``dpi`` left at None take drawview's defaults (96 dpi). A drawing
     drawn only in part returns its bytes with a DrawnInPartWarning, or raises
-    DrawnInPart when ``strict`` is set. Raises NotADrawing, RenderError or InputError.
+    DrawnInPart when ``strict`` is set; a damaged one (cut short, say) returns what came
+    before the damage with a DamagedDrawingWarning, or raises DamagedDrawing. Raises
+    NotADrawing, RenderError or InputError.
     """
     outcome = render_outcome(source, format, width, dpi)
     _finish(outcome, _name(source), strict)
@@ -412,8 +422,8 @@ def render_to(source: Source, path: Union[str, "os.PathLike[str]"], format: Opti
     """Renders a drawing into the file at path, as ``drawview render -o PATH`` writes it.
 
     The format comes from the extension unless given. Returns the number of bytes
-    written. With ``strict``, a drawing drawn only in part raises DrawnInPart and
-    writes nothing.
+    written. With ``strict``, a drawing drawn only in part raises DrawnInPart, and a
+    damaged one DamagedDrawing, and writes nothing.
     """
     path = os.fspath(path)
     if path == "-":

@@ -26,6 +26,21 @@ class DrawnInPart(RenderError):
         self.notes = list(notes)
 
 
+class DamagedDrawing(Error):
+    """Raised with ``strict=True`` for a damaged drawing (cut short, say).
+
+    ``reason`` says what is damaged, as ``drawview check`` says it; ``data`` holds what
+    came before the damage, rendered or read (``None`` where nothing is returned),
+    ``notes`` what the renderer said beside it.
+    """
+
+    def __init__(self, message, data=None, notes=(), reason=""):
+        super().__init__(message)
+        self.data = data
+        self.notes = list(notes)
+        self.reason = reason
+
+
 class InputError(Error, OSError):
     """The input could not be read (a missing file, an unreadable one, one too large)."""
 
@@ -36,3 +51,7 @@ class OutputError(Error, OSError):
 
 class DrawnInPartWarning(UserWarning):
     """Warned when the renderer drew only part of a drawing and the bytes are returned."""
+
+
+class DamagedDrawingWarning(UserWarning):
+    """Warned when a drawing is damaged and what came before the damage is returned."""

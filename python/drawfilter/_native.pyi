@@ -18,6 +18,7 @@ MIN_DPI: float
 MAX_DPI: float
 DRAWN: int
 DRAWN_IN_PART: int
+DAMAGED: int
 NOT_A_DRAWING: int
 REFUSED: int
 NO_INPUT: int
@@ -46,6 +47,8 @@ class Reader:
     def ended(self) -> bool: ...
     @property
     def calls(self) -> int: ...
+    @property
+    def call_limit(self) -> int: ...
     @property
     def size(self) -> int: ...
     def tell(self) -> int: ...

@@ -18,7 +18,7 @@ import time
 from typing import Dict, List, Optional
 
 from . import _native
-from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, filter_path, render_outcome
+from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, render_outcome
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -321,7 +321,6 @@ def main(argv=None) -> int:
     from tqdm import tqdm
 
     options = _options(args)
-    filter_path()
     files = expand_inputs(args.inputs)
     fs_out, out_root = _fs(args.output)
     try:

@@ -138,6 +138,8 @@ py::object ToPython(const drawview::Value &v) {
     switch (v.kind) {
     case Kind::Int:
         return py::int_(v.number);
+    case Kind::Decimal:
+        return py::float_(std::stod(v.text)); // as a JSON reader takes the written digits
     case Kind::Word:
     case Kind::Text: {
         PyObject *s =
@@ -288,6 +290,7 @@ class Reader {
 
     bool Ended() { return Live().Ended(); }
     int Calls() { return Live().Calls(); }
+    long long CallLimit() { return Live().CallLimit(); }
     uint64_t Size() {
         Live();
         return source_->Size();
@@ -364,6 +367,7 @@ enum Outcome {
     kRefused = 3,
     kNoInput = 4,
     kNotWritten = 5,
+    kDamaged = 6,
 };
 
 drawview::RenderOptions Options(const std::string &format, int width, double dpi) {
@@ -377,7 +381,7 @@ drawview::RenderOptions Options(const std::string &format, int width, double dpi
 
 // Renders source; when path is given, writes the output there as drawview writes its
 // outputs. Returns (outcome, bytes or None, notes, error, bytes in, bytes out).
-// A drawing drawn in part is written only when writePartial is set.
+// A drawing drawn in part, or damaged, is written only when writePartial is set.
 py::tuple Render(const py::object &source, const std::string &format, int width, double dpi,
                  const std::optional<std::string> &path, bool writePartial) {
     std::string error;
@@ -394,7 +398,8 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     {
         py::gil_scoped_release release;
         result = drawview::RenderDrawing(filter, *input, options, out);
-        bool partial = result.status == drawview::RenderStatus::DrawnInPart;
+        bool partial = result.status == drawview::RenderStatus::DrawnInPart ||
+                       result.status == drawview::RenderStatus::Damaged;
         if (result.Ok() && path.has_value() && (writePartial || !partial)) {
             written = drawview::WriteOutput(*path, out, error);
         }
@@ -412,6 +417,8 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
         outcome = kNotWritten;
     } else if (result.status == drawview::RenderStatus::DrawnInPart) {
         outcome = kDrawnInPart;
+    } else if (result.status == drawview::RenderStatus::Damaged) {
+        outcome = kDamaged;
     }
     py::object bytes = py::none();
     if (result.Ok() && !path.has_value()) {
@@ -458,6 +465,7 @@ PYBIND11_MODULE(_native, m) {
         .def("read_call", &Reader::ReadCall, py::arg("stop_every"))
         .def_property_readonly("ended", &Reader::Ended)
         .def_property_readonly("calls", &Reader::Calls)
+        .def_property_readonly("call_limit", &Reader::CallLimit)
         .def_property_readonly("size", &Reader::Size)
         .def("tell", &Reader::Tell)
         .def("save", &Reader::Save)
@@ -529,4 +537,5 @@ PYBIND11_MODULE(_native, m) {
     m.attr("REFUSED") = static_cast<int>(kRefused);
     m.attr("NO_INPUT") = static_cast<int>(kNoInput);
     m.attr("NOT_WRITTEN") = static_cast<int>(kNotWritten);
+    m.attr("DAMAGED") = static_cast<int>(kDamaged);
 }

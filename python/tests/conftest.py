@@ -17,6 +17,7 @@ SOURCES = {
     "line": """version 1
 extent 0 0 960 480
 line from=10,20 to=-30,40 colour=#102030
+end
 """,
     "texts": """version 1
 extent 0 0 2400 1200
@@ -27,6 +28,7 @@ ellipse corner1=0,0 corner2=800,400 fill=solid fill-colour=#ff0000
 arc corner1=0,0 corner2=800,400 start=800,200 end=0,200
 polyline colour=#0000ff pen-width=4
 points 0,0 100,100 200,0 300,100
+end
 """,
 }
 
@@ -36,18 +38,10 @@ def drawview(*args, check=True):
     return subprocess.run([DRAWVIEW, *args], capture_output=True, check=check)
 
 
-def first_wins(pairs):
-    # A read line carries "call" twice ("read", then its number): the first names it.
-    out = {}
-    for key, value in pairs:
-        out.setdefault(key, value)
-    return out
-
-
 def dump_json(path, *args, check=True):
     """drawview dump --json as a list of dicts."""
     out = drawview("dump", "--json", *args, str(path), check=check).stdout.decode()
-    return [json.loads(line, object_pairs_hook=first_wins) for line in out.splitlines()]
+    return [json.loads(line) for line in out.splitlines()]
 
 
 @pytest.fixture(scope="session")

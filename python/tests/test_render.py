@@ -22,11 +22,11 @@ def same_output(a, b):
     return a == b
 
 
-def drawview_render(path, out, fmt, options):
+def drawview_render(path, out, fmt, options, check=True):
     args = ["render", str(path), "-o", str(out), "--format", fmt]
     for key, value in options.items():
         args += ["--" + key, str(value)]
-    drawview(*args)
+    drawview(*args, check=check)
     return pathlib.Path(out).read_bytes()
 
 
@@ -76,19 +76,25 @@ def test_render_errors(drawings, tmp_path):
 def test_truncated_drawings_render_what_they_received(drawings, tmp_path):
     data = pathlib.Path(drawings["house"]).read_bytes()
     rendered = 0
-    for n in range(0, len(data), 11):
-        try:
+    for n in range(10, len(data), 11):
+        with pytest.warns(drawfilter.DamagedDrawingWarning,
+                          match="(truncated|no end record): the drawing ends at byte %d" % n):
             drawfilter.render(data[:n], "png", width=64)
-            rendered += 1
-        except drawfilter.Error:
-            pass
+        rendered += 1
     assert rendered > 0
-    # A few cuts against drawview itself: the same bytes, or a failure in both.
+    # A few cuts against drawview itself: the same bytes, exit status 1 there.
     for n in (len(data) // 3, len(data) // 2, len(data) - 5):
         cut = tmp_path / ("cut%d.sgf" % n)
         cut.write_bytes(data[:n])
-        got = drawfilter.render(cut, "svg")
-        assert same_output(got, drawview_render(cut, tmp_path / "cut.svg", "svg", {}))
+        with pytest.warns(drawfilter.DamagedDrawingWarning):
+            got = drawfilter.render(cut, "svg")
+        assert same_output(got, drawview_render(cut, tmp_path / "cut.svg", "svg", {}, False))
+        assert drawview("render", str(cut), "-o", str(tmp_path / "c.svg"),
+                        check=False).returncode == 1
+    with pytest.raises(drawfilter.DamagedDrawing) as raised:
+        drawfilter.render(data[:700], "png", strict=True)
+    assert raised.value.reason.startswith("truncated: the drawing ends at byte 700, inside")
+    assert raised.value.data[:8] == b"\x89PNG\r\n\x1a\n"
 
 
 def test_drawn_in_part_warns_or_raises(monkeypatch, drawings, tmp_path):

@@ -272,8 +272,9 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     std::vector<uint8_t> bytes = Make(source);
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
-    // Its two sides cross 2 x 3800 x 0.5 = 3800 rows.
-    const uint64_t perFigure = 5 + 4 * 64 + 3800 + page;
+    // Its two sides run from -50 to 1850 pixels; counted on the page and its pixel of
+    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows.
+    const uint64_t perFigure = 5 + 4 * 64 + 3604 + page;
     const uint64_t expected = (budget - page) / perFigure; // the background first
     ASSERT_LT(expected, 200u);
     // Each large one left out still costs its 5 points measured.
@@ -382,7 +383,8 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
 
 TEST_F(Bounds, TheSlowFuzzFindingCostsASmallShareOfItsBudget) {
     // Four groups and three arcs under extreme transforms, far off the page and past the
-    // device range (the wide dashed rounded rectangle before them is drawn).
+    // device range (the wide dashed rounded rectangle before them is drawn). The finding
+    // ends inside a record's framing, so it is drawn as far as that and counted damaged.
     std::string text =
         ReadFile(std::string(DRAWVIEW_FUZZ_DIR) + "/regressions/render/slow-transformed-arcs");
     ASSERT_FALSE(text.empty());
@@ -390,7 +392,7 @@ TEST_F(Bounds, TheSlowFuzzFindingCostsASmallShareOfItsBudget) {
     for (Format format : {Format::Png, Format::Svg, Format::Pdf}) {
         std::vector<uint8_t> out;
         RenderResult r = Render(bytes, format, out, format == Format::Pdf ? 0 : 128);
-        EXPECT_EQ(r.status, RenderStatus::Drawn) << Name(format);
+        EXPECT_EQ(r.status, RenderStatus::Damaged) << Name(format);
         EXPECT_LT(static_cast<double>(r.work.units), 0.02 * r.work.budget) << Name(format);
         EXPECT_EQ(r.work.figuresPastRange + r.work.figuresOffPage, 3u) << Name(format);
     }

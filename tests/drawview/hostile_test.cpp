@@ -241,4 +241,98 @@ TEST_F(Hostile, AFailedReadOrAFailedSinkEndsTheReadWithItsReason) {
     EXPECT_EQ(result.error, "empty file");
 }
 
+// The items of each read call, by their codes.
+class CallsSink : public ItemSink {
+  public:
+    void ReadCall(int) override { calls.emplace_back(); }
+    void Item(bool, uint16_t code, uint16_t, const uint8_t *) override {
+        calls.back().push_back(code);
+    }
+    std::vector<std::vector<uint16_t>> calls;
+};
+
+TEST_F(Hostile, ASessionSteppedByHandKeepsToItsState) {
+    std::vector<uint8_t> bytes = Make("extent 0 0 480 480\n"
+                                      "rectangle corner1=0,0 corner2=9,9\n"
+                                      "ellipse corner1=0,0 corner2=9,9\n"
+                                      "line from=0,0 to=9,9\n"
+                                      "end\n");
+    MemorySource source(bytes);
+    CallsSink sink;
+    HostSession session(filter_, source, sink);
+    std::string error;
+    EXPECT_FALSE(session.ReadCall(0)); // not open yet
+    EXPECT_FALSE(session.Restore({0, std::vector<uint8_t>(filter_.table.saveDataSize)}));
+    ASSERT_EQ(session.Open(error), ReadStatus::Ok) << error;
+    EXPECT_EQ(session.Open(error), ReadStatus::Failed);
+    EXPECT_EQ(error, "the drawing is open already");
+
+    ASSERT_TRUE(session.ReadCall(1));
+    SavedPosition saved = session.Save();
+    EXPECT_EQ(saved.state.size(), filter_.table.saveDataSize);
+    EXPECT_EQ(saved.position, session.Tell());
+    while (session.ReadCall(1)) {
+    }
+    EXPECT_TRUE(session.Ended());
+    const int calls = session.Calls();
+    EXPECT_GE(calls, 3);
+    EXPECT_FALSE(session.ReadCall(1)); // ended: the filter is not called again
+    EXPECT_EQ(session.Calls(), calls);
+
+    // Back to the saved place: the same calls again, from the one after the save.
+    EXPECT_FALSE(session.Restore({saved.position, std::vector<uint8_t>(3)}));
+    ASSERT_TRUE(session.Restore(saved));
+    EXPECT_FALSE(session.Ended());
+    while (session.ReadCall(1)) {
+    }
+    ASSERT_EQ(sink.calls.size(), static_cast<size_t>(2 * calls - 1));
+    for (int i = 1; i < calls; ++i) {
+        EXPECT_EQ(sink.calls[static_cast<size_t>(calls - 1 + i)],
+                  sink.calls[static_cast<size_t>(i)])
+            << i;
+    }
+    EXPECT_EQ(session.Status(), ReadStatus::Ok);
+
+    session.Close();
+    EXPECT_FALSE(session.ReadCall(0));
+    EXPECT_EQ(session.Tell(), 0u);
+    EXPECT_TRUE(session.Save().state.empty());
+}
+
+TEST_F(Hostile, AnInputIsJudgedByItsFirstTwoBytes) {
+    const std::string kLeading =
+        "not a drawing: it does not start with a drawing's leading bytes (01 FF)";
+    const struct {
+        std::string first;
+        ReadStatus status;
+        std::string error;
+    } cases[] = {
+        {"", ReadStatus::NotADrawing, "empty file"},
+        {"\x01", ReadStatus::NotADrawing, kLeading},
+        {"\xff\x01", ReadStatus::NotADrawing, kLeading},
+        {"\x01\xfe", ReadStatus::NotADrawing, kLeading},
+        {"\x01\xff", ReadStatus::Ok, ""},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_EQ(CheckLeadingBytes(reinterpret_cast<const uint8_t *>(c.first.data()),
+                                    c.first.size(), error),
+                  c.status)
+            << c.error;
+        EXPECT_EQ(error, c.error);
+        // The filter's open says the same of a file that starts so.
+        std::vector<uint8_t> bytes(c.first.begin(), c.first.end());
+        bytes.resize(c.first.empty() ? 0 : 64, 0);
+        MemorySource source(bytes);
+        ItemSink quiet;
+        HostSession session(filter_, source, quiet);
+        std::string opened;
+        if (c.status != ReadStatus::Ok) {
+            EXPECT_EQ(session.Open(opened), c.status);
+            EXPECT_EQ(opened, c.error);
+            EXPECT_FALSE(session.ReadCall(0));
+        }
+    }
+}
+
 } // namespace

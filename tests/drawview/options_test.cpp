@@ -329,7 +329,8 @@ TEST(Options, NoOutputOntoATerminalIsRefused) {
 TEST(Options, HelpAndVersion) {
     TempDir dir;
     // --help everywhere, -h where it is no option's; no CLI11 type strings in the text.
-    for (const char *command : {"--help", "-h", "render --help", "dump -h", "make --help"}) {
+    for (const char *command : {"--help", "-h", "render --help", "dump -h", "make --help",
+                                "check --help", "info --help", "text --help"}) {
         Result run = Shell(DrawviewLine() + " " + command, dir);
         EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
         EXPECT_NE(run.out.find("Usage: drawview"), std::string::npos) << command;

@@ -111,6 +111,36 @@ TEST(RunLengthByteReader, CountZeroIsARunOf65536) {
     EXPECT_EQ(r.Take(1), (Bytes{0x55}));
 }
 
+// The same rule in every decoder: the byte reader, the bulk reads, and the field decoder
+// both where the buffer holds a whole window after the escape and where it does not.
+TEST(RunLengthByteReader, CountZeroIsARunOf65536InEveryDecoder) {
+    enum Way { ByByte, Bulk, Field };
+    for (size_t after : {size_t{0}, size_t{40}}) {
+        for (Way way : {ByByte, Bulk, Field}) {
+            SCOPED_TRACE(std::to_string(after) + " bytes after, way " + std::to_string(way));
+            Bytes stored = {0x01, 0xFF, 0x00, 0x07};
+            stored.insert(stored.end(), after, 0x55);
+            Reader r(stored, &RunLengthByteReader);
+            EXPECT_EQ(r.Take(1), (Bytes{0x01})); // fills the buffer
+            Bytes five(5 + kFieldSlack);
+            if (way == ByByte) {
+                five = r.Take(5);
+            } else if (way == Bulk) {
+                ReadDataBytes(five.data(), 5, r.instance);
+            } else {
+                DecodeField(five.data(), 5, r.instance);
+            }
+            five.resize(5);
+            EXPECT_EQ(five, Bytes(5, 0x07));
+            EXPECT_EQ(r.runCount(), 65531);
+            Bytes rest(65531);
+            ReadDataBytes(rest.data(), 65531, r.instance);
+            EXPECT_EQ(rest, Bytes(65531, 0x07));
+            EXPECT_EQ(r.Take(1), Bytes{after > 0 ? uint8_t{0x55} : uint8_t{0xFF}});
+        }
+    }
+}
+
 TEST(RunLengthByteReader, EndOfDataReadsAsAnEscapeOf65535Copies) {
     Reader r({}, &RunLengthByteReader);
     EXPECT_EQ(r.Take(1), (Bytes{0xFF}));

@@ -1,6 +1,8 @@
 // batch.cpp: the work queue, the worker threads, the progress bar and the summary.
 #include "batch.h"
 
+#include "progress.h"
+
 #include "host/output/output_file.h"
 #include "host/render/page_budget.h"
 #include "host/session/host_session.h"
@@ -23,52 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Progress {
-  public:
-    Progress(size_t total, bool enabled) : total_(total), enabled_(enabled) {}
-
-    void Step(const std::string &name) {
-        std::lock_guard<std::mutex> guard(lock_);
-        ++done_;
-        Draw(Printable(name));
-    }
-    void Say(const std::string &message) {
-        std::lock_guard<std::mutex> guard(lock_);
-        Clear();
-        std::fprintf(stderr, "drawview: %s\n", message.c_str());
-        Draw("");
-    }
-    void End() {
-        std::lock_guard<std::mutex> guard(lock_);
-        Clear();
-    }
-
-  private:
-    void Clear() {
-        if (enabled_) {
-            std::fprintf(stderr, "\r\033[K");
-        }
-    }
-    void Draw(const std::string &name) {
-        if (!enabled_) {
-            return;
-        }
-        constexpr size_t width = 30;
-        size_t filled = total_ == 0 ? width : done_ * width / total_;
-        std::string bar(filled, '#');
-        bar.append(width - filled, '.');
-        std::string shown = name.size() > 40 ? "..." + name.substr(name.size() - 37) : name;
-        std::fprintf(stderr, "\r\033[K[%s] %zu/%zu %s", bar.c_str(), done_, total_, shown.c_str());
-        std::fflush(stderr);
-    }
-
-    std::mutex lock_;
-    size_t total_;
-    size_t done_ = 0;
-    bool enabled_;
-};
-
-enum class Outcome { Written, InPart, Failed };
+enum class Outcome { Written, InPart, Damaged, Failed };
 
 // What one file of the batch is to become, decided before any is drawn.
 struct Job {
@@ -146,7 +103,9 @@ Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &rende
         progress.Say(name + ": written to " + Printable(job.output) + " (" +
                      std::to_string(out.size()) + " bytes)");
     }
-    return result.status == RenderStatus::Drawn ? Outcome::Written : Outcome::InPart;
+    return result.status == RenderStatus::Drawn     ? Outcome::Written
+           : result.status == RenderStatus::Damaged ? Outcome::Damaged
+                                                    : Outcome::InPart;
 }
 
 } // namespace
@@ -178,7 +137,7 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
         render.memory = &budget;
     }
     Progress progress(jobs.size(), options.progress && !options.quiet);
-    std::atomic<size_t> next{0}, written{0}, inPart{0}, failed{0};
+    std::atomic<size_t> next{0}, written{0}, inPart{0}, damaged{0}, failed{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             Outcome outcome = Outcome::Failed;
@@ -189,7 +148,10 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
             } catch (const std::exception &e) {
                 progress.Say(Printable(jobs[i].input) + ": " + e.what());
             }
-            (outcome == Outcome::Failed ? failed : outcome == Outcome::InPart ? inPart : written)++;
+            (outcome == Outcome::Failed    ? failed
+             : outcome == Outcome::InPart  ? inPart
+             : outcome == Outcome::Damaged ? damaged
+                                           : written)++;
             progress.Step(jobs[i].input);
         }
     };
@@ -210,7 +172,8 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
     }
     progress.End();
     summary.inPart = inPart;
-    summary.written = written + inPart;
+    summary.damaged = damaged;
+    summary.written = written + inPart + damaged;
     summary.failed = failed;
     if (options.quiet) {
         return summary;
@@ -219,6 +182,9 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
                  summary.files, outName.c_str());
     if (summary.inPart > 0) {
         std::fprintf(stderr, ", %zu of them drawn in part", summary.inPart);
+    }
+    if (summary.damaged > 0) {
+        std::fprintf(stderr, ", %zu of them damaged", summary.damaged);
     }
     if (summary.failed > 0) {
         std::fprintf(stderr, ", %zu failed", summary.failed);

@@ -25,6 +25,7 @@ struct BatchSummary {
     size_t files = 0;
     size_t written = 0; // outputs written, the drawings drawn in part among them
     size_t inPart = 0;  // drawn in part: written, and counted apart from the failures
+    size_t damaged = 0; // damaged: what came before the damage written, counted apart too
     size_t failed = 0;
 };
 

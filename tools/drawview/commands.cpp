@@ -142,7 +142,17 @@ int DumpCommand(const DumpRequest &request) {
     // receive is not read to its end.
     out.exceptions(std::ios::badbit);
     DumpSink sink(format, out);
-    ReadResult result = ReadDrawing(filter, *source, sink, {request.stopEvery, request.resume});
+    ReadOptions options;
+    options.stopEvery = request.stopEvery;
+    options.resumeAfter = request.resume;
+    ReadResult result = ReadDrawing(filter, *source, sink, options);
+    if (result.status == ReadStatus::Damaged) {
+        try {
+            sink.Damaged(result.error);
+        } catch (const std::ios::failure &) {
+            // Reported by Finish below, as every failed write is.
+        }
+    }
     out.exceptions(std::ios::goodbit); // nothing may throw once the read is over
     if (!standardOutput.Finish(error)) {
         Report(error);
@@ -225,7 +235,9 @@ int RenderCommand(const RenderRequest &given) {
     options.quiet = request.verbosity == Verbosity::Quiet;
     options.verbose = request.verbosity == Verbosity::Verbose;
     BatchSummary summary = RunBatch(filter, inputs, options);
-    return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 ? kExitOk : kExitFailed;
+    return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 && summary.damaged == 0
+               ? kExitOk
+               : kExitFailed;
 }
 
 int MakeCommand(const MakeRequest &request) {

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "host/text/font_resolver.h"
 #include "host/text/printable.h"
+#include "inspect.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,7 +20,8 @@ using namespace drawview;
 
 namespace {
 
-constexpr const char *kCommands[] = {"dump", "render", "make", "completion"};
+constexpr const char *kCommands[] = {"dump", "render", "make",      "check",
+                                     "info", "text",   "completion"};
 
 // Each line of a message, prefixed, with what the user typed made printable.
 void Say(const std::string &message) {
@@ -57,9 +59,10 @@ std::string CheckCommand(int argc, char **argv) {
                 return {};
             }
         }
-        return "unknown command '" + Shortened(arg) + "' (the commands are dump, render, make)";
+        return "unknown command '" + Shortened(arg) +
+               "' (the commands are dump, render, make, check, info, text)";
     }
-    return "a command is needed: dump, render or make (see --help)";
+    return "a command is needed: dump, render, make, check, info or text (see --help)";
 }
 
 // The value name of --format: the table's names, "svg|png|pdf", which completion offers.
@@ -172,6 +175,32 @@ int Run(int argc, char **argv) {
                    "store record bodies run-length encoded with runs of every length, also "
                    "across records, as other encoders write them");
 
+    CLI::App *check =
+        app.add_subcommand("check", "say whether each drawing is whole, without rendering it");
+    InspectRequest checkRequest;
+    check
+        ->add_option("FILE", checkRequest.inputs,
+                     "drawings or directories of drawings; - "
+                     "reads standard input")
+        ->type_name("")
+        ->required();
+    check->add_flag("--json", checkRequest.json, "print one JSON object a file");
+    CLI::App *info = app.add_subcommand("info", "describe each drawing: version, size, fonts, "
+                                                "records and items, and the check's verdict");
+    InspectRequest infoRequest;
+    info->add_option("FILE", infoRequest.inputs, "drawings or directories of drawings")
+        ->type_name("")
+        ->required();
+    info->add_flag("--json", infoRequest.json, "print one JSON object a file");
+    CLI::App *text =
+        app.add_subcommand("text", "print the drawing's text strings as UTF-8, one a line");
+    InspectRequest textRequest;
+    text->add_option("FILE", textRequest.inputs, "the drawing, or - for standard input")
+        ->type_name("")
+        ->required();
+    text->add_flag("--json", textRequest.json,
+                   "print each string with its position, font, size and angle as JSON Lines");
+
     // Written at build time into the packages' completion files; not for the user.
     CLI::App *completion = app.add_subcommand("completion", "the shell completion script");
     completion->group("");
@@ -210,6 +239,15 @@ int Run(int argc, char **argv) {
     } else if (make->parsed()) {
         makeRequest.verbosity = verbosity;
         status = MakeCommand(makeRequest);
+    } else if (check->parsed()) {
+        checkRequest.filter = filterPath;
+        status = CheckFilesCommand(checkRequest);
+    } else if (info->parsed()) {
+        infoRequest.filter = filterPath;
+        status = InfoCommand(infoRequest);
+    } else if (text->parsed()) {
+        textRequest.filter = filterPath;
+        status = TextCommand(textRequest);
     } else if (render->parsed()) {
         renderRequest.filter = filterPath;
         renderRequest.verbosity = verbosity;

@@ -10,22 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "record_types.h"
+
 namespace drawenc {
 
-// Record types of the drawing file.
-inline constexpr uint8_t RecBackgroundColour = 1;
-inline constexpr uint8_t RecFaceName = 2;
-inline constexpr uint8_t RecPointData = 6;
-inline constexpr uint8_t RecObject = 7;
-inline constexpr uint8_t RecTextString = 8;
-inline constexpr uint8_t RecExtent = 14;
-inline constexpr uint8_t RecHeaderEnd = 20; // no body; the header records come before it
-inline constexpr uint8_t RecFontEntry = 21;
-inline constexpr uint8_t RecExtentSize = 27;
-inline constexpr uint8_t RecTextHeader = 31;
-inline constexpr uint8_t RecObjectVersion = 33;
-inline constexpr uint8_t RecTextLine = 34;
-inline constexpr uint8_t RecEndOfDrawing = 254;
+// Record types (record_types.h) are shared with the host's framing walker.
 
 // Sub-record types inside a text line record.
 inline constexpr uint8_t TextSubFont = 1;

@@ -1,0 +1,77 @@
+// data_bytes_sse2.cpp: the run-length field decoder's loop over windows of 32 stored bytes.
+#include "stream/run_length.h"
+
+#include <emmintrin.h>
+
+#include <bit>
+
+namespace {
+
+// n literals (1 to 32) from stored into to, in one or two copies of sixteen bytes: the
+// second ends where the literals do, overlapping the first. Reads stored + 16 at least and
+// writes to + 16 at least.
+inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored)));
+    if (n > 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored + n - 16)));
+    }
+}
+
+} // namespace
+
+// A window's escapes are found at once, as a bit mask; walking it keeps the loads off the
+// chain from one escape to the next, which is only bit arithmetic. The literals between
+// escapes go in 16-byte copies, and each escape's copies overwrite what a copy stored past
+// its literals. Loads may reach past end into stale bytes of an earlier refill, which are
+// never taken.
+FieldDecode DecodeFieldWindows(FieldDecode d, const uint8_t *lastWindow) {
+    const __m128i escapeByte = _mm_set1_epi8(static_cast<char>(0xFF));
+    while (d.to < d.stop && d.cursor <= lastWindow && d.end - d.cursor >= 34) {
+        const uint8_t *const cursor = d.cursor;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor + 16));
+        uint64_t escapes =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escapeByte))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escapeByte))) << 16;
+        int32_t pos = 0; // the window's next stored byte
+        for (;;) {
+            // The literals from pos up to the next escape, or to the window's end.
+            const int32_t at = escapes != 0 ? std::countr_zero(escapes) : 32;
+            const int32_t literals = at - pos;
+            const int32_t left = static_cast<int32_t>(d.stop - d.to);
+            if (literals >= left) {
+                // The field ends among them (or right before the escape).
+                CopyLiterals(d.to, cursor + pos, left);
+                d.to = d.stop;
+                d.cursor = cursor + pos + left;
+                return d;
+            }
+            if (literals > 0) {
+                CopyLiterals(d.to, cursor + pos, literals);
+                d.to += literals;
+            }
+            if (escapes == 0) {
+                d.cursor = cursor + (32 > pos ? 32 : pos);
+                break;
+            }
+            // The escape's copies, as many as the field still wants; the others wait in
+            // runCount.
+            const uint8_t runByte = cursor[at + 2];
+            const uint32_t copies = EscapeCopies(cursor[at + 1]);
+            const uint32_t fieldLeft = static_cast<uint32_t>(d.stop - d.to);
+            const uint32_t take = copies < fieldLeft ? copies : fieldLeft;
+            FieldCopies(d.to, runByte, take);
+            d.to += take;
+            pos = at + 3;
+            escapes &= ~uint64_t{0} << pos; // the escape's count and byte are no escapes
+            if (d.to == d.stop) {
+                d.runCount = copies - take;
+                d.cursor = cursor + pos;
+                return d;
+            }
+        }
+    }
+    return d;
+}
