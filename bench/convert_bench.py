@@ -1,12 +1,15 @@
 """convert_bench.py: the batch conversion on a local Dask cluster against drawview's batch.
 
     /usr/bin/python3 bench/convert_bench.py BUILD_DIR [--drawings N] [--workers 1,2,4]
+        [--repeat R]
 
 Renders the same N drawings (default 600, copies of the example drawings) with
 `drawview render --jobs N` and with the conversion's own task loop on a local cluster of
 N worker processes, for each N given (default: 1, 2, 4, ... up to the cores). The
 cluster's start-up is timed apart; its throughput is that of a batch run on a cluster
-already up (one warm-up batch first), which is what a long archive conversion sees.
+already up (one warm-up batch first), which is what a long archive conversion sees. The
+two take turns R times (default 3) and each keeps its best round, which the load of a
+shared machine moves least.
 Not a test: the figures depend on the machine and on what else runs on it.
 """
 
@@ -25,6 +28,7 @@ def main():
     parser.add_argument("--drawings", type=int, default=600)
     parser.add_argument("--workers", default="")
     parser.add_argument("--format", default="png")
+    parser.add_argument("--repeat", type=int, default=3, help="rounds per count; best kept")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     sys.path.insert(0, os.path.join(build, "python"))
@@ -33,11 +37,9 @@ def main():
     drawview = os.path.join(build, "tools", "drawview", "drawview")
     examples = os.path.join(build, "examples")
 
-    import logging
+    from distributed import Client
 
-    from distributed import Client, LocalCluster
-
-    from drawfilter import convert
+    from drawfilter import _cluster, convert
 
     cores = os.cpu_count() or 1
     counts = [int(n) for n in args.workers.split(",")] if args.workers else sorted(
@@ -74,30 +76,34 @@ def main():
               "(drawings/s) | ratio | cluster start-up (s) |")
         print("|---|---|---|---|---|")
         for run, n in enumerate(counts):
-            out = os.path.join(work, "dv%d" % run)
             start = time.perf_counter()
-            subprocess.run([drawview, "render", "--jobs", str(n), "--format", args.format,
-                            "-o", out, folder], check=True, capture_output=True)
-            dv = len(files) / (time.perf_counter() - start)
-
-            convert._keep_malloc_tuning()
-            start = time.perf_counter()
-            cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                                   dashboard_address=None, silence_logs=logging.CRITICAL,
-                                   extensions={})
+            cluster = _cluster.local_cluster(n)  # the conversion's own local cluster
             client = Client(cluster)
             client.wait_for_workers(n)
             startup = time.perf_counter() - start
+            dv = cv = 0.0
             try:
-                out = os.path.join(work, "cv%d" % run)
-                os.mkdir(out)
-                jobs = [(f, convert.output_path(out, f, args.format)) for f in files]
-                convert._run(client, jobs[: 4 * n], Args, convert._Books(Quiet(), {}, NoBar()))
-                start = time.perf_counter()
-                books = convert._Books(Quiet(), {}, NoBar())
-                convert._run(client, jobs, Args, books)
-                cv = len(files) / (time.perf_counter() - start)
-                assert books.counts["converted"] == len(files), books.counts
+                # drawview and the conversion take turns, so that both see the same load;
+                # each keeps its best round.
+                for round in range(args.repeat):
+                    out = os.path.join(work, "dv%d-%d" % (run, round))
+                    start = time.perf_counter()
+                    subprocess.run([drawview, "render", "--jobs", str(n), "--format",
+                                    args.format, "-o", out, folder], check=True,
+                                   capture_output=True)
+                    dv = max(dv, len(files) / (time.perf_counter() - start))
+
+                    out = os.path.join(work, "cv%d-%d" % (run, round))
+                    os.mkdir(out)
+                    jobs = [(f, convert.output_path(out, f, args.format)) for f in files]
+                    if round == 0:
+                        convert._run(client, jobs[: 4 * n], Args,
+                                     convert._Books(Quiet(), {}, NoBar()))
+                    start = time.perf_counter()
+                    books = convert._Books(Quiet(), {}, NoBar())
+                    convert._run(client, jobs, Args, books)
+                    cv = max(cv, len(files) / (time.perf_counter() - start))
+                    assert books.counts["converted"] == len(files), books.counts
             finally:
                 client.close()
                 cluster.close()

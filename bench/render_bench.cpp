@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,12 +38,14 @@ struct Measured {
     size_t outBytes = 0;
 };
 
-Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats) {
+Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats,
+                     int width = 0) {
     Measured best;
     best.ms = 1e300;
     for (int i = 0; i < repeats; ++i) {
         RenderOptions options;
         options.format = format;
+        options.width = width;
         std::vector<uint8_t> out;
         auto start = std::chrono::steady_clock::now();
         RenderResult result = RenderDrawing(filter, input.bytes, options, out);
@@ -88,7 +91,81 @@ std::vector<std::pair<std::string, std::string>> HostileSources() {
                       }) +
                "end\n";
     };
-    return {
+    // The classes found slow or cut short when the count missed cairo's real cost: hatches on
+    // a page drawn well below its natural scale, self-crossing stars, points far off the
+    // page, many hatch colours, many text sizes.
+    const std::string widest = "version 1\nextent -32768 -32768 -1 -1\n";
+    auto star = [](int n, int cx, int cy, int r) {
+        std::string pts;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.14159265358979 * (n / 2 - 1) * i / n;
+            pts += " " + std::to_string(cx + static_cast<int>(r * std::cos(a))) + "," +
+                   std::to_string(cy + static_cast<int>(r * std::sin(a)));
+        }
+        return pts;
+    };
+    std::vector<std::pair<std::string, std::string>> classes = {
+        {"hatched-rectangle-widest-page",
+         widest +
+             "rectangle corner1=-32000,-32000 corner2=32000,32000 fill=cross line=none\nend\n"},
+        {"16-hatched-rectangles-widest-page",
+         widest +
+             Repeat(16,
+                    [](int i) {
+                        const int x = -32000 + (i % 4) * 16000, y = -32000 + (i / 4) * 16000;
+                        return "rectangle corner1=" + std::to_string(x) + "," + std::to_string(y) +
+                               " corner2=" + std::to_string(x + 15000) + "," +
+                               std::to_string(y + 15000) + " fill=diagonal-cross line=none\n";
+                    }) +
+             "end\n"},
+        {"star-polygons-1000-points",
+         head +
+             Repeat(4,
+                    [&](int i) {
+                        return "polygon fill=solid fill-colour=#ff0000 colour=#000000\npoints" +
+                               star(1000, 1200 + (i % 2) * 2400, 900 + (i / 2) * 1800, 1100) + "\n";
+                    }) +
+             "end\n"},
+        {"far-off-points", head +
+                               Repeat(30,
+                                      [](int i) {
+                                          std::string pts;
+                                          for (int k = 0; k < 129; ++k) {
+                                              const int far =
+                                                  (k * 7919 + i * 104729) % 65535 - 32767;
+                                              pts += " " + std::to_string(k % 2 ? far : 2400 + k) +
+                                                     "," + std::to_string(k % 3 ? 1800 - k : far);
+                                          }
+                                          return "polygon fill=cross colour=#000000 pen-width=" +
+                                                 std::to_string(i * 3) + "\npoints" + pts + "\n";
+                                      }) +
+                               "end\n"},
+        {"300-hatch-colours",
+         head +
+             Repeat(300,
+                    [](int i) {
+                        char colour[16];
+                        std::snprintf(colour, sizeof colour, "#%06x", i * 4099 + 1);
+                        return "rectangle corner1=" + std::to_string((i % 20) * 240) + "," +
+                               std::to_string((i / 20) * 240) +
+                               " corner2=" + std::to_string((i % 20) * 240 + 200) + "," +
+                               std::to_string((i / 20) * 240 + 200) +
+                               " fill=cross fill-colour=" + colour + " line=none\n";
+                    }) +
+             "end\n"},
+        {"320-text-sizes",
+         head + "font id=1 height=-40 face=\"DejaVu Sans\"\n" +
+             Repeat(320,
+                    [](int i) {
+                        return "text font=1 height=-" + std::to_string(8 + i * 3) +
+                               " at=" + std::to_string((i % 8) * 600) + "," +
+                               std::to_string((i / 8) * 90) +
+                               " string=\"The quick brown fox jumps over the lazy dog " +
+                               std::to_string(i) + "\"\n";
+                    }) +
+             "end\n"},
+    };
+    std::vector<std::pair<std::string, std::string>> earlier = {
         {"huge-dashed-pie",
          head + "line from=0,0 to=1,1 line=dash colour=#ff0000 pen-width=0\n"
                 "group kind=20 members=1 box=0,0,1,1 resize=32766,32766 fill=hollow\n"
@@ -190,6 +267,56 @@ std::vector<std::pair<std::string, std::string>> HostileSources() {
                                          }) +
                                   "\nend\n"},
     };
+    classes.insert(classes.end(), earlier.begin(), earlier.end());
+    return classes;
+}
+
+// One figure of each family, filling the page, for the cost per counted unit at three page
+// scales (the natural one, a seventh and a 64th, by the width asked).
+std::vector<std::pair<std::string, std::string>> FamilySources() {
+    const std::string head = "version 1\nextent 0 0 4800 3600\n";
+    const std::string wave = "\npoints 100,100 900,3400 1700,-500 2500,1800 3300,3500 4100,200 "
+                             "4700,1900 100,3500 2400,100 4700,3500\n";
+    std::string star = "\npoints";
+    for (int i = 0; i < 1001; ++i) {
+        const double a = 2 * 3.14159265358979 * 500 * i / 1001;
+        star += " " + std::to_string(2400 + static_cast<int>(1700 * std::cos(a))) + "," +
+                std::to_string(1800 + static_cast<int>(1700 * std::sin(a)));
+    }
+    star += "\n";
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"rectangle", "rectangle corner1=100,100 corner2=4700,3500"},
+        {"ellipse", "ellipse corner1=100,100 corner2=4700,3500"},
+        {"rounded", "rounded-rectangle corner1=100,100 corner2=4700,3500 limit=600"},
+        {"pie", "pie corner1=100,100 corner2=4700,3500 start=4700,1800 end=2400,100"},
+        {"polygon", "polygon"},
+        {"star", "polygon"},
+        {"bezier", "closed-curve"},
+        {"smooth", "closed-smooth"},
+    };
+    const std::vector<std::pair<std::string, std::string>> styles = {
+        {"plain", " fill=solid fill-colour=#ff0000 colour=#000000"},
+        {"hatched", " fill=cross fill-colour=#204080 line=none"},
+        {"dashed", " fill=hollow line=dash colour=#000000"},
+        {"wide", " fill=solid fill-colour=#ff0000 colour=#000000 pen-width=200"},
+    };
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto &[name, shape] : shapes) {
+        for (const auto &[style, fields] : styles) {
+            std::string body = shape + fields;
+            if (name == "star") {
+                body += star;
+            } else if (name == "polygon" || name == "bezier" || name == "smooth") {
+                body += wave;
+            } else {
+                body += "\n";
+            }
+            // Ten of them, so that the page's own cost is a small part.
+            out.push_back(
+                {name + "/" + style, head + Repeat(10, [&](int) { return body; }) + "end\n"});
+        }
+    }
+    return out;
 }
 
 std::vector<Input> ReadDir(const std::string &dir) {
@@ -274,6 +401,43 @@ int main(int argc, char **argv) {
         std::printf("%-6s %12.2f %14.2f %-34s %14.2f %-28s %8.1f %8.1f\n", FormatExtension(format),
                     houseKb, corpusWorst, corpusName.substr(0, 34).c_str(), hostileWorst,
                     hostileName.c_str(), corpusWorst / houseKb, hostileWorst / houseKb);
+    }
+    // Thumbnails: PNG at 256 pixels wide, as an image viewer's loader draws them.
+    {
+        const double houseMs = RenderTimed(filter, house, Format::Png, 5, 256).ms;
+        double worst = 0;
+        std::string worstName;
+        for (const Input &input : hostile) {
+            const double ms = RenderTimed(filter, input, Format::Png, 3, 256).ms;
+            if (ms > worst) {
+                worst = ms;
+                worstName = input.name;
+            }
+        }
+        std::printf(
+            "\nthumbnails (PNG, 256 wide): house %.2f ms, hostile worst %.2f ms (%s), %.1fx\n",
+            houseMs, worst, worstName.c_str(), worst / houseMs);
+    }
+    std::printf("\nns per counted unit, one family at a time (PNG at 960, 137 and 15 pixels "
+                "wide; SVG and PDF at their default size):\n%-22s %8s %8s %8s %8s %8s\n",
+                "family/style", "png960", "png137", "png15", "svg", "pdf");
+    for (const auto &[name, source] : FamilySources()) {
+        Input input{name, {}};
+        if (!MakeDrawing(source, name + ".src", false, input.bytes, error)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return 1;
+        }
+        std::printf("%-22s", name.c_str());
+        auto perUnit = [](const Measured &m) {
+            return m.ms * 1e6 / std::max<double>(1, static_cast<double>(m.result.work.units));
+        };
+        for (int width : {960, 137, 15}) {
+            std::printf(" %8.2f", perUnit(RenderTimed(filter, input, Format::Png, 3, width)));
+        }
+        for (Format format : {Format::Svg, Format::Pdf}) {
+            std::printf(" %8.2f", perUnit(RenderTimed(filter, input, format, 3)));
+        }
+        std::printf("\n");
     }
     std::printf("\nslowest per counted unit in the corpus (of renders over 20 ms):\n");
     for (Format format : formats) {

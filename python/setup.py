@@ -50,9 +50,11 @@ FILTER_SOURCES = cmake_list("CMakeLists.txt", "set(DRAWFILTER_SOURCES") + [
 if platform.machine() in ("x86_64", "AMD64"):
     FILTER_SOURCES.append("stream/data_bytes_sse2.cpp")
 # The host engine, and the encoder its make grammar writes with.
-CORE_SOURCES = cmake_list("host/CMakeLists.txt", "add_library(drawhost STATIC") + [
+CORE_SOURCES = cmake_list("host/CMakeLists.txt", "add_library(drawhost STATIC") + cmake_list(
+    "host/CMakeLists.txt", "set(DRAWHOST_ODG_SOURCES") + [
     "../tools/encoder/drawing_encoder.cpp"]
-CAIRO = ["cairo", "cairo-ft", "cairo-svg", "cairo-pdf", "cairo-png", "fontconfig"]
+CAIRO = ["cairo", "cairo-ft", "cairo-svg", "cairo-pdf", "cairo-png", "fontconfig",
+         "libodfgen-0.1", "librevenge-0.0", "zlib"]
 
 
 def pkg_config(option):
@@ -93,7 +95,7 @@ native = Pybind11Extension(
     [os.path.join("src", "module.cpp")] +
     [os.path.relpath(os.path.join(CORE, s), HERE) for s in CORE_SOURCES],
     include_dirs=[TREE, os.path.join(TREE, "include"), os.path.join(TREE, "tools", "encoder")],
-    define_macros=[("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),
+    define_macros=[("DRAWHOST_ODG", "1"), ("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),
                    ("DRAWVIEW_INSTALL_FILTER", '"%s"' % INSTALLED_FILTER),
                    ("DRAWVIEW_VERSION", '"%s"' % version())],
     extra_compile_args=pkg_config("--cflags"),

@@ -13,6 +13,9 @@
 #                                     --benchmark_filter=points (no table)
 #   scripts/bench.sh convert [ARGS]   the Python batch conversion on a local Dask cluster
 #                                     against drawview render --jobs N (bench/convert_bench.py)
+#   scripts/bench.sh web [ARGS]       drawview's renderer in WebAssembly (Node) against the same
+#                                     renderer native, on the examples and generated drawings
+#                                     (bench/web_bench.py; builds the web modules first)
 #
 # The benchmarks run on one thread, pinned to one core when taskset is there (BENCH_CPU,
 # default 2); the build uses at most BENCH_JOBS cores (default 4). Quote the ratios in the
@@ -28,6 +31,16 @@ if [ "${1:-}" = convert ]; then
         -DDRAWFILTER_TESTS=OFF >/dev/null
     cmake --build build/bench-python -j "$jobs" --target drawview drawfilter_python drawview_examples
     exec /usr/bin/python3 bench/convert_bench.py build/bench-python "$@"
+fi
+if [ "${1:-}" = web ]; then
+    shift
+    cmake -S . -B build/bench-python -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_PYTHON=ON \
+        -DDRAWFILTER_TESTS=OFF >/dev/null
+    cmake --build build/bench-python -j "$jobs" --target drawview drawfilter_python drawview_examples
+    scripts/web.sh build
+    pin=()
+    command -v taskset >/dev/null && pin=(taskset -c "${BENCH_CPU:-2}")
+    exec "${pin[@]}" /usr/bin/python3 bench/web_bench.py build/bench-python build/web "$@"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null

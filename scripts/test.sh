@@ -5,8 +5,9 @@
 #   x86-64 Linux without sanitizers (also installs and packages, and builds the Python
 #   package, whose pytest suite and pip install run there),
 #   the 32-bit Windows DLL (mingw-w64), tested under wine,
-# valgrind over the unit tests of the plain build, and a bounded run of every fuzz
-# target (clang, libFuzzer).
+# the web viewer's WebAssembly modules and page against the x86-64 drawview (Node and
+# headless Chromium), valgrind over the unit tests of the plain build, and a bounded run of
+# every fuzz target (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh all
@@ -39,6 +40,8 @@ run linux-x86_64-asan
 run linux-i386-asan
 run linux-x86_64
 run windows-i686
+echo "== web viewer"
+scripts/web.sh test build/linux-x86_64
 echo "== fuzzing: a bounded run of every target"
 scripts/fuzz.sh smoke
 echo "== all targets passed"

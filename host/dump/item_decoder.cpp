@@ -284,7 +284,9 @@ DecodedLine DecodeItem(bool state, uint16_t code, uint16_t size, const uint8_t *
         f.emplace_back("expected", Value::Int(item->head));
         return line;
     }
-    std::ranges::lower_bound(kDecoders, code, {}, &ItemDecoder::code)->decode(f, p, size, charSet);
+    std::lower_bound(std::begin(kDecoders), std::end(kDecoders), code,
+                     [](const ItemDecoder &d, uint16_t wanted) { return d.code < wanted; })
+        ->decode(f, p, size, charSet);
     return line;
 }
 

@@ -12,13 +12,17 @@ namespace {
 constexpr ItemInfo kItems[] = {VW_ITEM_CATALOGUE(DRAWVIEW_ITEM_INFO)};
 #undef DRAWVIEW_ITEM_INFO
 
-static_assert(std::ranges::is_sorted(kItems, {}, &ItemInfo::code),
+// The iterator forms, not the ranges ones: not every C++20 library has the latter yet.
+constexpr bool ByCode(const ItemInfo &a, const ItemInfo &b) { return a.code < b.code; }
+static_assert(std::is_sorted(std::begin(kItems), std::end(kItems), ByCode),
               "the catalogue lists its codes in order");
 
 } // namespace
 
 const ItemInfo *FindItem(uint16_t code) {
-    const ItemInfo *it = std::ranges::lower_bound(kItems, code, {}, &ItemInfo::code);
+    const ItemInfo *it =
+        std::lower_bound(std::begin(kItems), std::end(kItems), code,
+                         [](const ItemInfo &item, uint16_t wanted) { return item.code < wanted; });
     return it != std::end(kItems) && it->code == code ? it : nullptr;
 }
 

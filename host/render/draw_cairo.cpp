@@ -27,6 +27,8 @@ void UnitArc(cairo_t *cr, PointD centre, double rx, double ry, double a0, double
     cairo_restore(cr);
 }
 
+} // namespace
+
 void AppendPath(cairo_t *cr, const Figure &figure) {
     for (const PathStep &s : figure.path) {
         const PointD *p = s.p;
@@ -66,8 +68,6 @@ void AppendPath(cairo_t *cr, const Figure &figure) {
         }
     }
 }
-
-} // namespace
 
 void SetColour(cairo_t *cr, uint32_t colour) {
     cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,

@@ -39,6 +39,9 @@ struct CairoHatch {
     bool device = false;
 };
 
+// Appends the figure's path to cr's, under cr's matrix (what DrawCairo fills and strokes).
+void AppendPath(cairo_t *cr, const Figure &figure);
+
 // Fills the figure (with hatch when its fill is hatched; closed figures fill even-odd) and
 // strokes it. cr's matrix, source and path are left as the drawing left them.
 void DrawCairo(cairo_t *cr, const Figure &figure, const CairoPage &page, const CairoHatch &hatch);

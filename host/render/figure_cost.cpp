@@ -50,9 +50,8 @@ PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
         clip.Add(-margin, -margin);
         clip.Add(page->width + margin, page->height + margin);
     }
-    PathMeasure m(toDevice, clip);
+    PathMeasure m(toDevice, clip, page != nullptr ? page->height + 2 : 0);
     PointD start{};
-    PathOp last = PathOp::Move;
     for (const PathStep &step : figure.path) {
         switch (step.op) {
         case PathOp::Move:
@@ -67,10 +66,14 @@ PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
             break;
         case PathOp::Arc: {
             const PointD c = step.p[0], r = step.p[1];
+            const PointD from{c.x + r.x * std::cos(step.p[2].x), c.y + r.y * std::sin(step.p[2].x)};
             if (step.joinStart) {
-                m.Line({c.x + r.x * std::cos(step.p[2].x), c.y + r.y * std::sin(step.p[2].x)});
+                m.Line(from);
+            } else if (&step == &figure.path.front()) {
+                start = from; // an arc that opens its path starts it
             }
             m.Ellipse(c, r.x, r.y, step.p[2].x - step.p[2].y);
+            m.JumpTo({c.x + r.x * std::cos(step.p[2].y), c.y + r.y * std::sin(step.p[2].y)});
             break;
         }
         case PathOp::Rectangle:
@@ -89,14 +92,9 @@ PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
             break;
         }
         case PathOp::Close:
-            if (last == PathOp::Arc) {
-                ++m.segments;
-            } else {
-                m.Line(start);
-            }
+            m.Line(start);
             break;
         }
-        last = step.op;
     }
     return m;
 }
@@ -125,7 +123,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         cost.segments += measure.segments;
         cost.paintPixels +=
             Saturated(area) * (figure.fill.Hatched() ? kPatternFillUnits : uint64_t{1});
-        cost.edges += Saturated(rows);
+        cost.edges += Saturated(rows * kEdgeRowUnits);
         cost.patternPixels = figure.fill.Hatched() ? tilePixels : 0;
     }
     if (!pen.Strokes()) {
@@ -133,14 +131,18 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     }
     double strokeSegments = segmentCount;
     if (pen.Solid()) {
-        // Round joins: each segment may turn through a part of the pen.
-        strokeSegments *= 1 + PenVertices(halfPen) / 4;
+        // Round joins visit the pen's polygon as far as the outline turns: a quarter of it
+        // a quarter turn, on the page only (cairo joins no segment that misses it), and the
+        // flattened pieces of a curve a few vertices each.
+        strokeSegments += static_cast<double>(measure.curveSegmentsOnPage) +
+                          static_cast<double>(measure.turnsOnPage) * PenVertices(halfPen) / 4;
     }
     cost.segments += Saturated(strokeSegments);
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and the band its pen sweeps along the figure.
-    cost.edges += Saturated(2 * rows) +
-                  Saturated(std::min(measure.lengthOnPage * 2 * halfPen, segmentCount * area));
+    cost.edges += Saturated(2 * rows * kEdgeRowUnits) +
+                  Saturated(std::min(measure.lengthOnPage * 2 * halfPen,
+                                     static_cast<double>(measure.segmentsOnPage) * area));
     if (!pen.Solid()) {
         double period = 0;
         for (int i = 0; i < pen.dashCount; ++i) {

@@ -18,8 +18,7 @@ struct PageArea {
 };
 
 // The figure's path measured in device space (toDevice: its transform, then the page's).
-// An arc's closing chord lies inside the ellipse's box and counts a segment; any other close
-// is a line back to the subpath's start.
+// A close is a line back to the subpath's start (an arc that opens a path starts it).
 // With a page, what lies off it (past the pen's reach) is counted as cairo spends it there.
 PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
                         const PageArea *page = nullptr);

@@ -8,7 +8,9 @@
 
 namespace drawview {
 
-enum class Format { Svg, Png, Pdf };
+// Odg and Fodg, the editable drawing zipped and as flat XML, exist where the host is built
+// with its ODG writer (DRAWHOST_ODG); the web build has none.
+enum class Format { Svg, Png, Pdf, Odg, Fodg };
 
 // One output format. The table below is the only list of them: the command line's choices
 // and messages, batch's output names, Python's FORMATS and the renderer all read it, so a
@@ -24,9 +26,11 @@ struct FormatInfo {
 };
 
 inline constexpr FormatInfo kFormats[] = {
-    {Format::Svg, "svg", "svg", false, true},
-    {Format::Png, "png", "png", true, true},
+    {Format::Svg, "svg", "svg", false, true},  {Format::Png, "png", "png", true, true},
     {Format::Pdf, "pdf", "pdf", false, false},
+#if DRAWHOST_ODG
+    {Format::Odg, "odg", "odg", false, false}, {Format::Fodg, "fodg", "fodg", false, false},
+#endif
 };
 
 // A page side never exceeds this, in pixels (PDF: points), whatever the size options ask.

@@ -147,10 +147,25 @@ PointD PathMeasure::Device(PointD p) const {
     return {x, y};
 }
 
-void PathMeasure::AddCurveSegments(double length) {
-    // Past 2^62 the count saturates; such a figure is past the device range anyway.
-    double n = 1 + std::floor(std::sqrt(std::fmax(length, 0.0)));
-    segments += n < 4.6e18 ? static_cast<uint64_t>(n) : uint64_t{1} << 62;
+void PathMeasure::AddCurveSegments(double length, bool onPage) {
+    // cairo flattens a curve to a tenth of a surface unit: a quarter circle of radius r takes
+    // about 2.5 sqrt(r) segments and its control polygon is about 1.7 r long, so 3 sqrt(L)
+    // bounds it (Bezier curves of the point lists come to about 2.3 sqrt(L)). Past 2^62 the count
+    // saturates; such a figure is past the device range.
+    double n = 1 + std::floor(3 * std::sqrt(std::fmax(length, 0.0)));
+    const uint64_t count = n < 4.6e18 ? static_cast<uint64_t>(n) : uint64_t{1} << 62;
+    segments += count;
+    if (onPage) {
+        segmentsOnPage += count;
+        curveSegmentsOnPage += count;
+    }
+}
+
+void PathMeasure::JumpTo(PointD p) { at_ = p; }
+
+bool PathMeasure::Meets(const DeviceBox &b) const {
+    return clip_.empty ||
+           (b.x1 >= clip_.x0 && b.x0 <= clip_.x1 && b.y1 >= clip_.y0 && b.y0 <= clip_.y1);
 }
 
 void PathMeasure::Move(PointD p) {
@@ -195,23 +210,30 @@ double Overlap(double lo, double hi, double from, double to) {
 
 } // namespace
 
-void PathMeasure::AddEdge(PointD a, PointD b) {
+bool PathMeasure::AddEdge(PointD a, PointD b) {
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     deviceLength += length;
     if (clip_.empty) {
         rows += std::fabs(b.y - a.y);
         lengthOnPage += length;
-        return;
+        return true;
     }
-    rows += Overlap(std::fmin(a.y, b.y), std::fmax(a.y, b.y), clip_.y0, clip_.y1);
-    lengthOnPage += LengthInside(a, b, clip_);
+    rows +=
+        std::fmin(Overlap(std::fmin(a.y, b.y), std::fmax(a.y, b.y), clip_.y0, clip_.y1), rowsCap_);
+    const double inside = LengthInside(a, b, clip_);
+    lengthOnPage += inside;
+    return inside > 0 || (a.x == b.x && a.y == b.y && clip_.x0 <= a.x && a.x <= clip_.x1 &&
+                          clip_.y0 <= a.y && a.y <= clip_.y1);
 }
 
 void PathMeasure::Line(PointD p) {
     PointD a = Device(at_), b = Device(p);
     box.Add(b.x, b.y);
     userLength += std::hypot(p.x - at_.x, p.y - at_.y);
-    AddEdge(a, b);
+    if (AddEdge(a, b)) {
+        ++segmentsOnPage;
+        ++turnsOnPage; // a corner turns up to a half turn, a quarter on average
+    }
     ++segments;
     ++points;
     at_ = p;
@@ -232,11 +254,11 @@ void PathMeasure::Curve(PointD c1, PointD c2, PointD p) {
         from = q;
     }
     userLength += user;
-    if (!clip_.empty && !(controls.x1 >= clip_.x0 && controls.x0 <= clip_.x1 &&
-                          controls.y1 >= clip_.y0 && controls.y0 <= clip_.y1)) {
+    if (!Meets(controls)) {
         ++segments; // wholly off the page: cairo takes it as the line to its end
     } else {
-        AddCurveSegments(deviceLength - before);
+        AddCurveSegments(deviceLength - before, true);
+        turnsOnPage += 2; // a cubic turns through at most about half a turn
     }
     points += 3;
     at_ = p;
@@ -275,13 +297,28 @@ void PathMeasure::Ellipse(PointD c, double rx, double ry, double sweep) {
             fx = fy = 0; // the box misses the page
         }
     }
-    rows += share * 2 * height * fy;
+    rows += share * 2 * (clip_.empty ? height : std::fmin(height * fy, rowsCap_));
     lengthOnPage += device * std::fmax(fx, fy);
-    // cairo makes an arc of up to four splines a quarter turn at ordinary sizes; off the
-    // page each is a line.
-    segments += 4;
-    if (fx > 0) {
-        AddCurveSegments(device);
+    // cairo makes an arc of up to four splines, a quarter turn each; a quarter whose
+    // control polygon misses the page is a line.
+    constexpr double k = 0.5523; // a quarter circle's control arm
+    for (int q = 0; q < 4; ++q) {
+        const double a0 = q * M_PI / 2, a1 = a0 + M_PI / 2;
+        const PointD unit[] = {{std::cos(a0), std::sin(a0)},
+                               {std::cos(a0) - k * std::sin(a0), std::sin(a0) + k * std::cos(a0)},
+                               {std::cos(a1) + k * std::sin(a1), std::sin(a1) - k * std::cos(a1)},
+                               {std::cos(a1), std::sin(a1)}};
+        DeviceBox quarter;
+        for (PointD u : unit) {
+            PointD d = Device({c.x + rx * u.x, c.y + ry * u.y});
+            quarter.Add(d.x, d.y);
+        }
+        if (fx > 0 && Meets(quarter)) {
+            AddCurveSegments(device / 4, true);
+            ++turnsOnPage;
+        } else {
+            ++segments;
+        }
     }
     points += 4;
 }

@@ -59,7 +59,7 @@ double Stretch(const cairo_matrix_t &m);
 // What a figure will cost before cairo sees it: its device box (of the points and curve
 // controls, which contain the curves), its length in user and device units (of the control
 // polygons and ellipse boxes, which are no shorter than the curves), and its segments once
-// flattened. A curve whose control polygon is L surface units long counts 1 + floor(sqrt(L))
+// flattened. A curve whose control polygon is L surface units long counts 1 + floor(3 sqrt(L))
 // segments: the number a flattening to a tenth of a pixel needs grows with the square root
 // of the size.
 //
@@ -71,14 +71,17 @@ double Stretch(const cairo_matrix_t &m);
 class PathMeasure {
   public:
     explicit PathMeasure(const cairo_matrix_t &toDevice) : m_(toDevice) {}
-    PathMeasure(const cairo_matrix_t &toDevice, const DeviceBox &clip)
-        : m_(toDevice), clip_(clip) {}
+    // rowsCap: the rows one edge may cross on the page (its height, and a pixel each side).
+    PathMeasure(const cairo_matrix_t &toDevice, const DeviceBox &clip, double rowsCap)
+        : m_(toDevice), clip_(clip), rowsCap_(rowsCap) {}
     void Move(PointD p);
     void Line(PointD p);
     void Curve(PointD c1, PointD c2, PointD p);
     // Part of the ellipse with centre c and radii rx, ry (user units), sweeping the given
     // angle in radians; the box takes the whole ellipse's box.
     void Ellipse(PointD c, double rx, double ry, double sweep);
+    // Where the next line starts from (the end of an ellipse's part), counting nothing.
+    void JumpTo(PointD p);
 
     DeviceBox box;
     double userLength = 0;
@@ -86,14 +89,22 @@ class PathMeasure {
     double rows = 0; // the rows of pixels its edges cross, summed (the scan conversion's work)
     double lengthOnPage = 0; // device length inside the clip (all of it without one)
     uint64_t segments = 0;
+    uint64_t segmentsOnPage = 0;      // of them, those that reach the clip (all without one)
+    uint64_t curveSegmentsOnPage = 0; // of those, the ones flattened from curves
+    // The quarter turns the outline's direction takes on the page: a line's corner counts one,
+    // a curve two, a quarter of an ellipse one (what a round pen's joins visit of its polygon).
+    uint64_t turnsOnPage = 0;
     uint64_t points = 0; // points measured, the cost of measuring
 
   private:
     PointD Device(PointD p) const;
-    void AddCurveSegments(double deviceLength);
-    void AddEdge(PointD a, PointD b); // device points: rows crossed and length on the page
+    void AddCurveSegments(double deviceLength, bool onPage);
+    // Device points: rows crossed and length on the page; whether any of it is on the page.
+    bool AddEdge(PointD a, PointD b);
+    bool Meets(const DeviceBox &b) const; // the box meets the clip (or there is none)
     cairo_matrix_t m_;
     DeviceBox clip_; // empty: no clip
+    double rowsCap_ = 0;
     PointD at_{};
 };
 

@@ -9,9 +9,9 @@ namespace drawview {
 // about one pixel composited: a path segment after flattening costs kSegmentUnits, a dash
 // kDashUnits, a glyph of a bitmap font its em squared, a hatch tile its pixels, and a
 // painted figure the pixels of its device box on the page (kPatternFillUnits each for a
-// hatch), the rows its edges cross (at most the page's height a segment) and, for an
-// outline, the area its pen sweeps (at most the page's a segment). The figure is drawn only when
-// its cost fits in what is left of the budget; one that does not is left out alone, and the
+// hatch), the rows its edges cross (kEdgeRowUnits each, at most the page's height a segment) and,
+// for an outline, the area its pen sweeps (at most the page's a segment). The figure is drawn only
+// when its cost fits in what is left of the budget; one that does not is left out alone, and the
 // figures after it are still drawn while what is left holds them (drawn in part). Measuring a
 // figure costs a unit a point whether it is drawn or not, so that the work stays linear in
 // the input however many figures are left out.
@@ -21,6 +21,11 @@ inline constexpr uint64_t kSegmentUnits = 64;
 inline constexpr uint64_t kDashUnits = 256;
 // A pixel filled from a hatch pattern, against one of a solid colour.
 inline constexpr uint64_t kPatternFillUnits = 4;
+// A row of pixels one edge crosses: cairo's scan converter steps every active edge through
+// each of a row's sample lines and keeps them sorted, so a polygon whose many edges all
+// cross the page (a star) cost some 40 ns per row an edge crossed, against 1-3 ns per unit
+// elsewhere.
+inline constexpr double kEdgeRowUnits = 16;
 
 // The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
 // may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the

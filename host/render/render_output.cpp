@@ -3,6 +3,11 @@
 
 #include "host/render/renderer.h"
 #include "host/session/host_session.h"
+#include "host/text/printable.h"
+#if DRAWHOST_ODG
+#include "host/odg/odf_package.h"
+#include "host/odg/odg_document.h"
+#endif
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -88,18 +93,31 @@ struct MemoryHold {
     }
 };
 
-// The PDF's creation date: none, unless SOURCE_DATE_EPOCH gives one (whole seconds since
-// 1970, UTC), so that the same drawing gives the same bytes.
-std::string SourceDate() {
+// SOURCE_DATE_EPOCH (whole seconds since 1970, UTC), or -1 when it is unset or no such time
+// up to the year 9999; a value that is no such time also sets note, since a build that set
+// it wants to know that its outputs carry no date.
+long long SourceEpoch(std::string &note) {
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr || *epoch == 0) {
-        return {};
+        return -1;
     }
     char *end = nullptr;
     errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);
     if (errno != 0 || *end != 0 || seconds < 0 || seconds > 253402300799LL) {
-        return {}; // not a time up to the year 9999: ignored, as no time
+        note = "SOURCE_DATE_EPOCH " + Printable(epoch) +
+               " is not whole seconds since 1970 up to the year 9999; the PDF carries no date";
+        return -1;
+    }
+    return seconds;
+}
+
+// The PDF's creation date: none, unless SOURCE_DATE_EPOCH gives one, so that the same drawing
+// gives the same bytes.
+std::string SourceDate(std::string &note) {
+    const long long seconds = SourceEpoch(note);
+    if (seconds < 0) {
+        return {};
     }
     time_t t = static_cast<time_t>(seconds);
     struct tm utc {};
@@ -128,6 +146,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
     const FormatInfo &info = InfoOf(options.format);
     std::string scaledDown;
+    std::string dateNote;
     PageScale scale = [&](int w, int h) {
         if (const double requested = RequestedScale(options, w, h); requested > 0) {
             return requested;
@@ -135,23 +154,28 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         if (!info.sized) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
         }
+        // No size option is given here (RequestedScale answers for them all). The SVG page
+        // is bounded as the PNG's is: its size is the scale its budget, its hatch tiles and
+        // its one-unit pens are worked out at, so that the same drawing fits the same way in
+        // both.
         double s = dpi / kUnitsPerInch;
-        if (info.raster) {
-            const double bounded = DefaultRasterScale(w, h);
-            if (bounded < s) {
-                const double wanted = RasterPixels(w, h, s);
-                s = bounded;
-                scaledDown = "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) +
-                             " x " + std::to_string(std::max(1L, std::lround(h * s))) +
-                             " pixels: at " + std::to_string(static_cast<int>(dpi)) +
-                             " dpi the page would have " +
-                             Thousands(static_cast<uint64_t>(wanted)) +
-                             ", past the default bound of " + Thousands(kDefaultMaxPagePixels) +
-                             " (--width, --height or --dpi sets the size)";
-            }
+        const double bounded = DefaultRasterScale(w, h);
+        if (bounded < s) {
+            const double wanted = RasterPixels(w, h, s);
+            s = bounded;
+            scaledDown = "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) +
+                         " x " + std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
+                         std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
+                         Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
+                         Thousands(kDefaultMaxPagePixels) +
+                         " (--width, --height or --dpi sets the size)";
         }
         return s;
     };
+    Renderer *renderer = nullptr;
+#if DRAWHOST_ODG
+    std::unique_ptr<OdgDocument> odg;
+#endif
     SurfaceFactory factory = [&](const Page &page, std::string &why) -> cairo_surface_t * {
         // One side cap for every format, in the units the page is drawn in: pixels for PNG
         // and SVG, points for PDF (the resolution of its hatch tiles and one-unit pens).
@@ -177,42 +201,73 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             cairo_surface_t *s =
                 cairo_pdf_surface_create_for_stream(Collect, &vectorBytes, page.width, page.height);
             // cairo writes the time of day as the creation date unless it is set empty.
-            const std::string date = SourceDate();
+            const std::string date = SourceDate(dateNote);
             cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
             cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
             return s;
         }
+        case Format::Odg:
+        case Format::Fodg:
+#if DRAWHOST_ODG
+            // The figures go to the document as shapes; the surface only lends the font
+            // metrics that the text boxes are measured with.
+            odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg);
+            renderer->SetTarget(odg.get());
+            return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+#else
+            why = "this build has no ODG writer";
+            return nullptr;
+#endif
         }
         return nullptr;
     };
-    Renderer renderer(scale, factory, source.Size());
+    Renderer drawing(scale, factory, source.Size());
+    renderer = &drawing;
     ReadOptions readOptions;
     readOptions.dropFiller = true; // a damaged drawing is drawn as far as its whole records
-    ReadResult read = ReadDrawing(filter, source, renderer, readOptions);
-    result.work = renderer.Work();
+    ReadResult read = ReadDrawing(filter, source, drawing, readOptions);
+    result.work = drawing.Work();
     if (read.status != ReadStatus::Ok && read.status != ReadStatus::Damaged) {
         result.status = read.status == ReadStatus::NotADrawing ? RenderStatus::NotADrawing
                                                                : RenderStatus::Failed;
         result.error = read.error;
         return result;
     }
-    renderer.Finish();
-    result.work = renderer.Work();
-    if (!renderer.Error().empty()) {
-        result.error = renderer.Error();
+    drawing.Finish();
+    result.work = drawing.Work();
+    if (!drawing.Error().empty()) {
+        result.error = drawing.Error();
         return result;
     }
-    cairo_surface_t *surface = renderer.Surface();
+    cairo_surface_t *surface = drawing.Surface();
     if (surface == nullptr) {
         result.error = "the filter delivered no drawing header";
         return result;
     }
     cairo_surface_flush(surface);
     *drawn = cairo_surface_reference(surface);
+#if DRAWHOST_ODG
+    if (odg != nullptr) {
+        // The package's entries carry the time SOURCE_DATE_EPOCH gives, else 1980-01-01,
+        // the first time a zip can hold.
+        std::string invalid;
+        const long long epoch = SourceEpoch(invalid);
+        if (!invalid.empty()) {
+            dateNote = invalid.substr(0, invalid.rfind(';')) +
+                       "; the ODG's parts carry the time 1980-01-01 00:00";
+        }
+        if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), vectorBytes, result.error)) {
+            return result;
+        }
+    }
+#endif
     result.status = RenderStatus::Drawn;
     const RenderWork &work = result.work;
     if (!scaledDown.empty()) {
         result.notes.push_back(scaledDown);
+    }
+    if (!dateNote.empty()) {
+        result.notes.push_back(dateNote);
     }
     if (work.figuresPastRange > 0) {
         result.notes.push_back(std::to_string(work.figuresPastRange) +

@@ -147,6 +147,9 @@ void Renderer::Item(bool, uint16_t code, uint16_t size, const uint8_t *p) {
         if (scopes_.size() < kMaxScopes) {
             cairo_matrix_t m = size >= 12 ? ListMatrix(p + 12, size - 12u, I16(p, 10)) : Identity();
             scopes_.push_back({code == VW_ITEM_GROUP_BEGIN, m});
+            if (target_ != nullptr && code == VW_ITEM_GROUP_BEGIN) {
+                target_->OpenGroup();
+            }
         }
         break;
     case VW_ITEM_GROUP_END:
@@ -156,6 +159,9 @@ void Renderer::Item(bool, uint16_t code, uint16_t size, const uint8_t *p) {
         for (size_t i = scopes_.size(); i-- > 0;) {
             if (scopes_[i].group == group) {
                 scopes_.erase(scopes_.begin() + static_cast<long>(i));
+                if (target_ != nullptr && group) {
+                    target_->CloseGroup();
+                }
                 break;
             }
         }
@@ -286,15 +292,19 @@ void Renderer::Draw(Figure &figure) {
         return;
     }
     Record(cost);
+    for (double &d : figure.pen.dash) {
+        d *= cost.dashStretch;
+    }
+    if (target_ != nullptr) {
+        target_->Figure(figure);
+        return;
+    }
     if (newTile) {
         if (hatches_.size() >= static_cast<size_t>(kMaxHatchPatterns)) {
             DropLeastUsedHatch();
         }
         hatch = HatchTile(figure.fill, tiling_);
         hatches_[key] = {hatch, ++hatchUses_};
-    }
-    for (double &d : figure.pen.dash) {
-        d *= cost.dashStretch;
     }
     DrawCairo(cr_, figure, cairoPage_, hatch);
 }
@@ -354,6 +364,10 @@ void Renderer::Text(const uint8_t *p, uint16_t size) {
         return;
     }
     Record(cost);
+    if (target_ != nullptr) {
+        target_->Text(run, layout);
+        return;
+    }
     DrawCairo(cr_, run, layout, cairoPage_);
 }
 

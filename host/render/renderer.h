@@ -30,6 +30,18 @@ using SurfaceFactory = std::function<cairo_surface_t *(const Page &, std::string
 // Gives the page's scale from its extent (computed before the factory is asked).
 using PageScale = std::function<double(int extentWidth, int extentHeight)>;
 
+// Where the figures go instead of the cairo surface, for outputs that keep them as shapes
+// (ODG): each figure and text run that is drawn, after the same measuring and budget, and the
+// drawing's groups as they open and close.
+class FigureTarget {
+  public:
+    virtual ~FigureTarget() = default;
+    virtual void Figure(const drawview::Figure &figure) = 0;
+    virtual void Text(const TextRun &run, const TextLayout &layout) = 0;
+    virtual void OpenGroup() = 0;
+    virtual void CloseGroup() = 0;
+};
+
 // Every figure is measured before it is drawn (renderer.cpp): left out when it lies off the
 // page or past the device range, and counted against the drawing's work budget, which
 // grows with inputBytes and the page; a figure whose cost does not fit in what is left is
@@ -47,6 +59,9 @@ class Renderer : public ItemSink {
 
     // Draws what is still pending (an unfinished point list) and closes open scopes.
     void Finish();
+
+    // Figures go to target instead of the surface, which then only lends its font metrics.
+    void SetTarget(FigureTarget *target) { target_ = target; }
 
     cairo_surface_t *Surface() const { return surface_; }
     const Page &PageInfo() const { return page_; }
@@ -90,6 +105,7 @@ class Renderer : public ItemSink {
     HatchTiling tiling_; // the page's
     std::map<std::pair<uint16_t, uint32_t>, Hatch> hatches_;
     uint64_t hatchUses_ = 0;
+    FigureTarget *target_ = nullptr;
     Figure figure_; // reused, so that its path keeps its storage
 
     VwPen pen_{};

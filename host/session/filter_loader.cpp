@@ -73,12 +73,15 @@ bool LoadFilter(const std::string &path, Filter &filter, std::string &error) {
         error = "cannot load the filter library:" + tried;
         return false;
     }
-    auto getRtns =
-        reinterpret_cast<void(VW_CDECL *)(VwEntry *, uint16_t)>(dlsym(handle, "VwGetRtns"));
+    auto getRtns = reinterpret_cast<GetRtnsFunction>(dlsym(handle, "VwGetRtns"));
     if (getRtns == nullptr) {
         error = Printable(filter.path) + ": no VwGetRtns entry point";
         return false;
     }
+    return TakeFilterTable(getRtns, filter, error);
+}
+
+bool TakeFilterTable(GetRtnsFunction getRtns, Filter &filter, std::string &error) {
     std::array<VwEntry, VW_RTN_TABLE_FULL> entries{};
     getRtns(entries.data(), static_cast<uint16_t>(entries.size()));
     FilterTable &t = filter.table;

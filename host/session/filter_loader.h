@@ -42,4 +42,11 @@ std::vector<std::string> DefaultFilterPaths();
 // or it does not answer the interface's marker.
 bool LoadFilter(const std::string &path, Filter &filter, std::string &error);
 
+// The entry-point lister of a filter: VwGetRtns.
+using GetRtnsFunction = void(VW_CDECL *)(VwEntry *, uint16_t);
+
+// Types the table that getRtns fills, with LoadFilter's checks on it. For a host with the
+// filter linked in (a WebAssembly module cannot load libraries), and for LoadFilter itself.
+bool TakeFilterTable(GetRtnsFunction getRtns, Filter &filter, std::string &error);
+
 } // namespace drawview

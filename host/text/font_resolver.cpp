@@ -155,6 +155,9 @@ std::shared_ptr<const ResolvedFont> ResolveFont(const VwFontDesc &font) {
             FcPatternGetString(matched, FC_FAMILY, 0, &name) == FcResultMatch) {
             result->resolved = reinterpret_cast<const char *>(name);
         }
+        if (FcPatternGetString(matched, FC_FAMILY, 0, &name) == FcResultMatch) {
+            result->family = reinterpret_cast<const char *>(name);
+        }
         result->face = cairo_ft_font_face_create_for_pattern(matched);
         FcPatternDestroy(matched);
     } else {
@@ -163,6 +166,7 @@ std::shared_ptr<const ResolvedFont> ResolveFont(const VwFontDesc &font) {
             "sans-serif", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
             bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         result->resolved = "(none installed)";
+        result->family = "sans-serif";
     }
     cache.fonts[key] = result;
     Touch(cache, key);

@@ -13,6 +13,7 @@ namespace drawview {
 struct ResolvedFont {
     std::string requested;             // the face name as the item carried it, decoded
     std::string resolved;              // the installed face's full name, e.g. "DejaVu Sans Bold"
+    std::string family;                // the installed face's family, e.g. "DejaVu Sans"
     bool exact = false;                // the name matched an installed family (spaces aside)
     cairo_font_face_t *face = nullptr; // held while the entry lives
     ResolvedFont() = default;

@@ -322,9 +322,12 @@ class Drawing:
 
 
 def open(source: Source) -> Drawing:  # noqa: A001 - the package's natural verb
-    """Opens a drawing: a path, bytes, or a binary file object (read whole).
+    """Opens a drawing: a path, bytes, a C-contiguous buffer (copied), or a binary file
+    object (read whole, once its first two bytes start a drawing).
 
-    Raises NotADrawing when the filter refuses it, InputError when it cannot be read.
+    Raises NotADrawing when the filter refuses it, InputError when it cannot be read,
+    TypeError for a strided buffer or a text-mode file. Close it with close() or a
+    ``with`` block.
     """
     return Drawing(source)
 
@@ -361,6 +364,8 @@ def render_outcome(source: Source, fmt: str = "png", width: Optional[int] = None
                    write_partial: bool = True) -> RenderOutcome:
     """Renders without raising for the drawing's own faults: the outcome says what happened."""
     fmt, w, d = _check_options(fmt, width, dpi)
+    if path is not None and "\0" in path:  # the system would take the name up to it
+        raise ValueError("an output path cannot hold a NUL character: %s" % _shown(path))
     filter_path()
     try:
         data = _native_source(source, _name(source))
@@ -431,7 +436,7 @@ def render_to(source: Source, path: Union[str, "os.PathLike[str]"], format: Opti
     fmt = format or format_from_name(path)
     if fmt is None:
         raise ValueError("cannot tell the format of %s (use %s, or format=)"
-                         % (path, _choices(["." + e for e in _native.EXTENSIONS])))
+                         % (_shown(path), _choices(["." + e for e in _native.EXTENSIONS])))
     outcome = render_outcome(source, fmt, width, dpi, path, write_partial=not strict)
     _finish(outcome, _name(source), strict)
     return outcome.bytes_out

@@ -11,14 +11,15 @@ from __future__ import annotations
 
 import argparse
 import json
-import logging
 import os
 import sys
 import time
 from typing import Dict, List, Optional
 
-from . import _native
+from . import __version__, _native
 from ._api import FORMATS, MAX_DPI, MAX_PIXELS, MIN_DPI, render_outcome
+from ._cluster import STALL_TIMEOUT, Stop, Watch, check_workers, connect
+from ._manifest import Manifest, ManifestError
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -26,7 +27,10 @@ EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 # that crashed in native code or was killed for its memory would.
 TEST_EXIT_ON = "DRAWFILTER_TEST_EXIT_ON"
 
-CONVERTED, IN_PART, FAILED = "converted", "drawn in part", "failed"
+CONVERTED, IN_PART, DAMAGED, FAILED = "converted", "drawn in part", "damaged", "failed"
+# Written outputs: a damaged drawing is drawn from its whole records, as drawview does,
+# and a second run would draw it alike.
+WRITTEN = (CONVERTED, IN_PART, DAMAGED)
 
 
 def _fs(url: str):
@@ -37,6 +41,16 @@ def _fs(url: str):
 def _is_local(fs) -> bool:
     from fsspec.implementations.local import LocalFileSystem
     return isinstance(fs, LocalFileSystem)
+
+
+def canonical(url: str) -> str:
+    """The form an input or output is known by everywhere: an absolute local path (the
+    workers' working directory is not the client's), or a URL as fsspec spells it. The
+    manifest and the resume key on it, so that the same file is one input however typed."""
+    if "://" not in url:
+        return os.path.abspath(url)
+    fs, path = _fs(url)
+    return fs.unstrip_protocol(path)
 
 
 def expand_inputs(inputs: List[str]) -> List[str]:
@@ -104,8 +118,9 @@ def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optiona
     if hook and os.path.basename(url) in hook.split(","):
         os._exit(70)
     start = time.perf_counter()
-    line = {"input": url, "output": out, "status": FAILED, "error": None, "bytes_in": 0,
-            "bytes_out": 0}
+    line = {"input": url, "output": out, "status": FAILED, "error": None, "notes": [],
+            "bytes_in": 0, "bytes_out": 0}
+    path_in = url
     try:
         fs_in, path_in = _fs(url)
         source = path_in if _is_local(fs_in) else fs_in.cat_file(path_in)
@@ -116,12 +131,22 @@ def convert_one(url: str, out: str, fmt: str, width: Optional[int], dpi: Optiona
             outcome = render_outcome(source, fmt, width, dpi)
             if outcome.data is not None:
                 fs_out.pipe_file(path_out, outcome.data)
-        line.update(status=outcome.status, error=outcome.error, bytes_in=outcome.bytes_in,
+        line.update(status=outcome.status, error=_cause(outcome.error, url, path_in),
+                    notes=outcome.notes, bytes_in=outcome.bytes_in,
                     bytes_out=outcome.bytes_out if outcome.status != FAILED else 0)
     except Exception as e:  # a bad file fails its own line, never the batch
         line["error"] = "%s: %s" % (type(e).__name__, e)
     line["seconds"] = round(time.perf_counter() - start, 6)
     return line
+
+
+def _cause(error: Optional[str], *names: str) -> Optional[str]:
+    """An error without the input's name in front: the manifest line and the message name
+    the input once, themselves."""
+    for name in names:
+        if error and error.startswith(name + ": "):
+            return error[len(name) + 2:]
+    return error
 
 
 def convert_chunk(jobs: List, fmt: str, width: Optional[int], dpi: Optional[float]) -> List[Dict]:
@@ -142,27 +167,46 @@ def _options(args) -> Dict:
     return {"format": args.format, "width": args.width, "dpi": args.dpi}
 
 
-def read_manifest(path: str) -> Dict[str, Dict]:
-    """The latest line of each input in a manifest (a torn last line is passed over)."""
-    latest = {}
+def _stands(line: Dict) -> bool:
+    """A converted (or drawn-in-part) line whose output is still there."""
+    if line.get("status") not in WRITTEN or not isinstance(line.get("output"), str):
+        return False
     try:
-        with open(path, encoding="utf-8") as f:
-            for text in f:
-                try:
-                    line = json.loads(text)
-                except ValueError:
-                    continue
-                if isinstance(line, dict) and "input" in line:
-                    latest[line["input"]] = line
-    except FileNotFoundError:
-        pass
+        fs, path = _fs(line["output"])
+        return fs.exists(path)
+    except Exception:
+        return False
+
+
+def read_manifest(path: str) -> Dict[str, Dict]:
+    """The latest line of each input in a manifest (a torn last line is passed over). A
+    failed line never displaces a converted one whose output is still there: a re-run that
+    failed (with other options, or an input it could not reach) leaves that work done."""
+    latest = {}
+    # Only a regular file holds earlier lines: a device or a pipe (/dev/full reads as
+    # endless zeros) is only written to.
+    if not os.path.isfile(path):
+        return latest
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for text in f:
+            try:
+                line = json.loads(text)
+            except ValueError:
+                continue
+            if not isinstance(line, dict) or not isinstance(line.get("input"), str):
+                continue
+            before = latest.get(line["input"])
+            if line.get("status") == FAILED and before is not None and _stands(before):
+                continue
+            latest[line["input"]] = line
     return latest
 
 
 def _done(line: Optional[Dict], out: str, options: Dict) -> bool:
     """Whether a manifest line stands for this input's work: converted (or drawn in part,
-    which a second run would draw alike) with the same options, and its output still there."""
-    if line is None or line.get("status") not in (CONVERTED, IN_PART) or line.get("output") != out:
+    or damaged, which a second run would draw alike) with the same options, and its output
+    still there."""
+    if line is None or line.get("status") not in WRITTEN or line.get("output") != out:
         return False
     if any(line.get(k) != v for k, v in options.items()):
         return False
@@ -188,10 +232,22 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("--width", type=int, help="raster width in pixels")
     c.add_argument("--dpi", type=float, help="raster resolution (default 96)")
     c.add_argument("--scheduler", metavar="ADDRESS",
-                   help="an existing cluster's scheduler (tcp://HOST:PORT); "
-                        "default: a local cluster")
-    c.add_argument("--workers", type=int, metavar="N",
+                   help="an existing cluster's scheduler (tcp://HOST:PORT or tls://HOST:PORT); "
+                        "default: a local cluster on the loopback")
+    c.add_argument("-j", "--jobs", "--workers", dest="jobs", type=int, metavar="N",
                    help="worker processes of the local cluster (default: the cores)")
+    c.add_argument("--dashboard", type=int, nargs="?", const=0, metavar="PORT",
+                   help="serve the local cluster's dashboard on 127.0.0.1:PORT "
+                        "(default: a free port; off without this flag)")
+    c.add_argument("--stall-timeout", type=float, default=STALL_TIMEOUT, metavar="SECONDS",
+                   help="stop when no worker has been there, or none has held a task, for "
+                        "this long while drawings wait (default: %g)" % STALL_TIMEOUT)
+    c.add_argument("--tls-ca-file", metavar="FILE",
+                   help="TLS: the certificate authority of a tls:// scheduler "
+                        "(default: Dask's configuration)")
+    c.add_argument("--tls-cert", metavar="FILE", help="TLS: the client's certificate")
+    c.add_argument("--tls-key", metavar="FILE",
+                   help="TLS: the client's private key (if not in --tls-cert)")
     c.add_argument("--manifest", metavar="FILE",
                    help="append the JSON Lines manifest to FILE, and skip what it says is "
                         "done (default: the lines go to standard output)")
@@ -206,72 +262,80 @@ class _Books:
         self.manifest = manifest
         self.options = options
         self.progress = progress
-        self.counts = {CONVERTED: 0, IN_PART: 0, FAILED: 0}
+        self.counts = {CONVERTED: 0, IN_PART: 0, DAMAGED: 0, FAILED: 0}
+        self.recorded = 0
 
     def record(self, line: Dict):
         line = dict(line, **self.options)
-        self.counts[line["status"]] += 1
+        # Written first: a line the manifest refused is not counted as done.
         self.manifest.write(json.dumps(line) + "\n")
-        self.manifest.flush()
-        if line["status"] != CONVERTED:
-            self.say("%s: %s%s" % (line["input"], "" if line["status"] == FAILED else
-                                   "drawn in part: ", line["error"]))
+        self.counts[line["status"]] += 1
+        self.recorded += 1
+        notes = line.get("notes") or []
+        if line["status"] == FAILED:
+            self.say("%s: %s" % (line["input"], line["error"]))
+        elif line["status"] in (IN_PART, DAMAGED) and not notes:
+            self.say("%s: %s: %s" % (line["input"], line["status"], line["error"]))
+        for note in notes:  # as drawview says them: scaled down, drawn in part, left out
+            self.say("%s: %s" % (line["input"], note))
         self.progress.update(1)
 
     def say(self, message):
         self.progress.write("drawfilter: " + message, file=sys.stderr)
 
 
-def _keep_malloc_tuning():
-    """Leaves glibc's malloc its own tuning in the local workers.
+def _run(client, jobs, args, books, threads=None):
+    """Converts the jobs on the client's cluster, recording every line in the books.
 
-    Dask starts workers with MALLOC_TRIM_THRESHOLD_ set, which also turns off glibc's
-    dynamic mmap threshold: then every page buffer the renderer makes (megabytes, one
-    per drawing) is mapped, faulted in and unmapped again, about a tenth of the time of
-    a drawing. Left alone, glibc keeps such buffers in the heap after the first few.
-    """
-    import dask
-    environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
-    environ.pop("MALLOC_TRIM_THRESHOLD_", None)
-    dask.config.set({"distributed.nanny.pre-spawn-environ": environ})
-
-
-def _client(args):
-    import dask
-    from distributed import Client, LocalCluster
-    if args.scheduler:
-        return Client(args.scheduler), None
-    # A worker's death fails the tasks that were on it at once: the client resubmits
-    # them itself, so that an input that kills workers is found and stopped.
-    dask.config.set({"distributed.scheduler.allowed-failures": 0})
-    _keep_malloc_tuning()
-    # One thread per process: a drawing that crashes native code takes only its own
-    # process down (and the few tasks queued on it, which are resubmitted).
-    cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1, threads_per_worker=1,
-                           processes=True, dashboard_address=None,
-                           silence_logs=logging.CRITICAL,
-                           # The shuffle extension (unused here) fails an assertion when a
-                           # restarted worker closes, which only litters stderr.
-                           extensions={})
-    return Client(cluster), cluster
+    Raises Stop (the pending tasks cancelled) when no worker serves the batch for the
+    stall timeout, or when the manifest refuses a line."""
+    futures = []
+    try:
+        _convert(client, jobs, args, books, threads, futures)
+    except (Stop, ManifestError):
+        client.cancel([f for f in futures if not f.done()])
+        raise
 
 
-def _run(client, jobs, args, books):
+def _wait(future, watch, pending):
+    """A future's result, the watch consulted while it is not there."""
+    while True:
+        try:
+            return future.result(timeout=0.25)
+        except TimeoutError:
+            watch.check(pending())
+
+
+def _convert(client, jobs, args, books, threads, futures):
     from distributed import as_completed
     from distributed.scheduler import KilledWorker
     fmt, width, dpi = args.format, args.width, args.dpi
     urls = [j[0] for j in jobs]
     outs = [j[1] for j in jobs]
-    size = chunk_size(len(jobs), sum(client.nthreads().values()))
+    if threads is None:
+        threads = sum(client.nthreads().values())
+    size = chunk_size(len(jobs), threads)
     chunks = [list(range(i, min(i + size, len(jobs)))) for i in range(0, len(jobs), size)]
-    futures = client.map(convert_chunk, [[jobs[i] for i in c] for c in chunks], fmt=fmt,
-                         width=width, dpi=dpi, pure=False)
+    futures += client.map(convert_chunk, [[jobs[i] for i in c] for c in chunks], fmt=fmt,
+                          width=width, dpi=dpi, pure=False)
     index = {f.key: c for f, c in zip(futures, chunks)}
     suspects = []
+    watch = Watch(client, getattr(args, "stall_timeout", STALL_TIMEOUT))
+    recorded = books.recorded
+
+    def pending():
+        return len(jobs) - (books.recorded - recorded)
+
     # Results come gathered in batches, in the background: one round trip per finished
     # task would cap the batch at the client's pace.
     done = as_completed(futures, with_results=True, raise_errors=False)
-    for batch in done.batches():
+    while not done.is_empty():
+        batch = done.next_batch(block=False)
+        if not batch:
+            watch.check(pending())
+            time.sleep(0.01)
+            continue
+        watch.progress()
         for future, result in batch:
             chunk = index[future.key]
             if future.status == "finished":
@@ -291,8 +355,11 @@ def _run(client, jobs, args, books):
     for i in suspects:
         future = client.submit(convert_one, urls[i], outs[i], fmt=fmt, width=width, dpi=dpi,
                                pure=False)
+        futures.append(future)
         try:
-            books.record(future.result())
+            books.record(_wait(future, watch, pending))
+        except (Stop, ManifestError):
+            raise
         except KilledWorker:
             books.record(_failed(jobs[i], "the worker converting it died twice (a crash or "
                                           "an out-of-memory kill)"))
@@ -302,8 +369,8 @@ def _run(client, jobs, args, books):
 
 
 def _failed(job, error):
-    return {"input": job[0], "output": job[1], "status": FAILED, "error": error, "bytes_in": 0,
-            "bytes_out": 0, "seconds": 0.0}
+    return {"input": job[0], "output": job[1], "status": FAILED, "error": error, "notes": [],
+            "bytes_in": 0, "bytes_out": 0, "seconds": 0.0}
 
 
 def main(argv=None) -> int:
@@ -313,14 +380,24 @@ def main(argv=None) -> int:
         parser.error("--width must be 1 to %d" % MAX_PIXELS)
     if args.dpi is not None and not MIN_DPI <= args.dpi <= MAX_DPI:
         parser.error("--dpi must be %g to %g" % (MIN_DPI, MAX_DPI))
-    if args.workers is not None and (args.workers < 1 or args.scheduler):
-        parser.error("--workers takes a positive count, for the local cluster only")
+    if args.jobs is not None and (args.jobs < 1 or args.scheduler):
+        parser.error("--jobs takes a positive count, for the local cluster only")
+    if args.dashboard is not None and (args.scheduler or not 0 <= args.dashboard <= 65535):
+        parser.error("--dashboard takes a port (0 to 65535), for the local cluster only")
+    if not args.stall_timeout > 0:
+        parser.error("--stall-timeout takes a positive number of seconds")
+    if (args.tls_ca_file or args.tls_cert or args.tls_key) and not args.scheduler:
+        parser.error("--tls-ca-file, --tls-cert and --tls-key are for a --scheduler")
     if "-" in args.inputs or args.output == "-":
         parser.error("a batch reads files and writes into a directory, not standard streams")
 
     from tqdm import tqdm
 
     options = _options(args)
+    # The workers resolve paths in their own working directories: every path goes to them,
+    # and into the manifest, absolute.
+    args.inputs = [canonical(url) for url in args.inputs]
+    args.output = canonical(args.output)
     files = expand_inputs(args.inputs)
     fs_out, out_root = _fs(args.output)
     try:
@@ -330,11 +407,62 @@ def main(argv=None) -> int:
               file=sys.stderr)
         return EXIT_FAILED
 
-    previous = read_manifest(args.manifest) if args.manifest else {}
-    manifest = open(args.manifest, "a", encoding="utf-8") if args.manifest else sys.stdout
+    try:
+        previous = read_manifest(args.manifest) if args.manifest else {}
+    except OSError as e:
+        print("drawfilter: cannot read the manifest %s: %s" % (args.manifest, e.strerror or e),
+              file=sys.stderr)
+        return EXIT_FAILED
+    try:
+        manifest = Manifest(args.manifest)
+    except ManifestError as e:
+        print("drawfilter: %s" % e, file=sys.stderr)
+        return EXIT_FAILED
     progress = tqdm(total=len(files), unit="drawing", file=sys.stderr, dynamic_ncols=True,
                     disable=args.no_progress or not sys.stderr.isatty())
     books = _Books(manifest, options, progress)
+    stopped, skipped = None, 0
+    client = cluster = None
+    try:
+        jobs, skipped = _plan(files, args, options, previous, books, progress)
+        if jobs:
+            client, cluster = connect(args)
+            threads = check_workers(client, __version__, args.stall_timeout)
+            _run(client, jobs, args, books, threads)
+    except (Stop, ManifestError) as e:
+        stopped = str(e)
+        if isinstance(e, ManifestError):
+            manifest.abandon()
+    finally:
+        progress.close()
+        if client is not None:
+            client.close()
+        if cluster is not None:
+            cluster.close()
+        manifest.close()
+
+    c = books.counts
+    summary = "%d of %d drawings converted to %s" % (c[CONVERTED], len(files), args.output)
+    if skipped:
+        summary += " (%d done before)" % skipped
+    if c[IN_PART]:
+        summary += ", %d drawn in part" % c[IN_PART]
+    if c[DAMAGED]:
+        summary += ", %d damaged" % c[DAMAGED]
+    if c[FAILED]:
+        summary += ", %d failed" % c[FAILED]
+    left = len(files) - sum(c.values())
+    if left:
+        summary += ", %d not done" % left
+    # A stopped batch says why and how far it came in one line.
+    print("drawfilter: " + (stopped + "; " if stopped else "") + summary, file=sys.stderr)
+    return EXIT_OK if c[CONVERTED] == len(files) else EXIT_FAILED
+
+
+def _plan(files, args, options, previous, books, progress):
+    """The inputs still to convert, as (input, output) jobs, and how many were done before.
+    Inputs that cannot be converted (two of one output name, an output that is the input
+    itself) get their failed lines here."""
     jobs, skipped = [], 0
     for url, refusal in zip(files, claim_outputs(files, args.output, args.format)):
         out = output_path(args.output, url, args.format)
@@ -351,31 +479,7 @@ def main(argv=None) -> int:
             progress.update(1)
             continue
         jobs.append((url, out))
-
-    client = cluster = None
-    try:
-        if jobs:
-            client, cluster = _client(args)
-            _run(client, jobs, args, books)
-    finally:
-        progress.close()
-        if client is not None:
-            client.close()
-        if cluster is not None:
-            cluster.close()
-        if manifest is not sys.stdout:
-            manifest.close()
-
-    c = books.counts
-    summary = "%d of %d drawings converted to %s" % (c[CONVERTED], len(files), args.output)
-    if skipped:
-        summary += " (%d done before)" % skipped
-    if c[IN_PART]:
-        summary += ", %d drawn in part" % c[IN_PART]
-    if c[FAILED]:
-        summary += ", %d failed" % c[FAILED]
-    print("drawfilter: " + summary, file=sys.stderr)
-    return EXIT_OK if c[IN_PART] == 0 and c[FAILED] == 0 else EXIT_FAILED
+    return jobs, skipped
 
 
 def _local_same_file(url: str, out: str) -> bool:

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace py = pybind11;
@@ -202,7 +203,7 @@ class CollectSink final : public drawview::ItemSink {
 // A drawing as Python holds it: its source, the host session over it, and the character
 // set of the latest font item, which the text items after it are decoded in. Every call
 // but the constructor lets the GIL go while the filter works, so calls of threads that
-// share one drawing are serialised here.
+// share one drawing are serialised here, by Locked.
 class Reader {
   public:
     explicit Reader(const py::object &source) {
@@ -225,110 +226,110 @@ class Reader {
     // The status, and why when it is not Ok.
     std::pair<drawview::ReadStatus, std::string> Open() {
         std::string error;
-        drawview::ReadStatus status;
-        {
-            py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(lock_);
-            status = Live().Open(error);
-        }
+        drawview::ReadStatus status =
+            Locked([&](drawview::HostSession &session) { return session.Open(error); });
         return {status, error};
     }
 
-    py::object SectionKind() const {
-        return sink_.sectionKind ? py::object(py::int_(*sink_.sectionKind)) : py::none();
+    py::object SectionKind() {
+        std::optional<uint16_t> kind =
+            Locked([&](drawview::HostSession &) { return sink_.sectionKind; });
+        return kind ? py::object(py::int_(*kind)) : py::none();
     }
 
-    py::object Header() const {
-        if (!sink_.header) {
+    py::object Header() {
+        std::optional<VwDrawingHeader> header =
+            Locked([&](drawview::HostSession &) { return sink_.header; });
+        if (!header) {
             return py::none();
         }
-        const VwDrawingHeader &h = *sink_.header;
+        const VwDrawingHeader &h = *header;
         return py::make_tuple(h.size, h.left, h.top, h.right, h.bottom, h.unitsX, h.unitsY, h.flag,
                               drawview::ColourText(h.backgroundColour));
     }
 
     // One read call: a list of (call, code, name, fields, payload), or None when no call
-    // was made (the drawing has ended).
+    // was made (the drawing has ended). The items are decoded under the lock too, since
+    // the character set they are decoded in follows them call by call.
     py::object ReadCall(int stopEvery) {
-        bool called;
-        std::vector<RawItem> items;
-        {
-            py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(lock_);
-            drawview::HostSession &session = Live();
+        std::vector<std::pair<RawItem, drawview::DecodedLine>> decoded;
+        std::string failure;
+        bool called = Locked([&](drawview::HostSession &session) {
             sink_.items.clear();
-            called = session.ReadCall(stopEvery);
-            items.swap(sink_.items);
+            bool made = session.ReadCall(stopEvery);
             if (session.Status() != drawview::ReadStatus::Ok) {
-                called = false;
+                failure = session.Error();
+                return false;
             }
+            for (RawItem &item : sink_.items) {
+                const uint8_t *p = item.payload.empty() ? nullptr : item.payload.data();
+                uint16_t size = static_cast<uint16_t>(item.payload.size());
+                charSet_ = drawview::CharSetAfter(item.code, size, p, charSet_);
+                drawview::DecodedLine line =
+                    drawview::DecodeItem(item.state, item.code, size, p, charSet_);
+                decoded.emplace_back(std::move(item), std::move(line));
+            }
+            sink_.items.clear();
+            return made;
+        });
+        if (!failure.empty()) {
+            throw std::runtime_error(failure);
         }
         if (!called) {
-            std::string why = Live().Error();
-            if (!why.empty()) {
-                throw std::runtime_error(why);
-            }
             return py::none();
         }
         py::list out;
-        for (const RawItem &item : items) {
-            const uint8_t *p = item.payload.empty() ? nullptr : item.payload.data();
-            uint16_t size = static_cast<uint16_t>(item.payload.size());
-            charSet_ = drawview::CharSetAfter(item.code, size, p, charSet_);
-            drawview::DecodedLine line =
-                drawview::DecodeItem(item.state, item.code, size, p, charSet_);
+        for (const auto &[item, line] : decoded) {
             py::dict fields;
             for (const auto &[key, value] : line.fields) {
                 fields[py::str(key)] = ToPython(value);
             }
-            out.append(py::make_tuple(
-                line.call, item.code, line.name, fields,
-                py::bytes(reinterpret_cast<const char *>(p), p == nullptr ? 0 : size)));
+            out.append(py::make_tuple(line.call, item.code, line.name, fields,
+                                      py::bytes(reinterpret_cast<const char *>(item.payload.data()),
+                                                item.payload.size())));
         }
         return out;
     }
 
-    bool Ended() { return Live().Ended(); }
-    int Calls() { return Live().Calls(); }
-    long long CallLimit() { return Live().CallLimit(); }
-    uint64_t Size() {
-        Live();
-        return source_->Size();
+    bool Ended() {
+        return Locked([](drawview::HostSession &session) { return session.Ended(); });
     }
-
+    int Calls() {
+        return Locked([](drawview::HostSession &session) { return session.Calls(); });
+    }
+    long long CallLimit() {
+        return Locked([](drawview::HostSession &session) { return session.CallLimit(); });
+    }
+    uint64_t Size() {
+        return Locked([&](drawview::HostSession &) { return source_->Size(); });
+    }
     uint32_t Tell() {
-        py::gil_scoped_release release;
-        std::lock_guard<std::mutex> guard(lock_);
-        return Live().Tell();
+        return Locked([](drawview::HostSession &session) { return session.Tell(); });
     }
 
     // (position, saved state bytes, character set)
     py::tuple Save() {
-        drawview::SavedPosition saved;
-        {
-            py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(lock_);
-            saved = Live().Save();
-        }
+        uint8_t charSet = 0;
+        drawview::SavedPosition saved = Locked([&](drawview::HostSession &session) {
+            charSet = charSet_;
+            return session.Save();
+        });
         return py::make_tuple(
             saved.position,
             py::bytes(reinterpret_cast<const char *>(saved.state.data()), saved.state.size()),
-            charSet_);
+            charSet);
     }
 
     bool Restore(uint32_t position, const py::bytes &state, uint8_t charSet) {
         std::string bytes = state;
         drawview::SavedPosition saved{position, std::vector<uint8_t>(bytes.begin(), bytes.end())};
-        bool ok;
-        {
-            py::gil_scoped_release release;
-            std::lock_guard<std::mutex> guard(lock_);
-            ok = Live().Restore(saved);
-        }
-        if (ok) {
-            charSet_ = charSet;
-        }
-        return ok;
+        return Locked([&](drawview::HostSession &session) {
+            bool ok = session.Restore(saved);
+            if (ok) {
+                charSet_ = charSet;
+            }
+            return ok;
+        });
     }
 
     // Lets the filter's instance and the source (a file's descriptor) go; once closed,
@@ -342,9 +343,21 @@ class Reader {
         source_.reset(); // under the GIL: a bytes source holds a reference
     }
 
-    bool Closed() const { return session_ == nullptr; }
+    bool Closed() {
+        py::gil_scoped_release release;
+        std::lock_guard<std::mutex> guard(lock_);
+        return session_ == nullptr;
+    }
 
   private:
+    // Runs call on the open session with the GIL let go and this drawing's lock held, so
+    // that threads sharing one drawing take turns and the others run meanwhile.
+    template <typename Call> std::invoke_result_t<Call, drawview::HostSession &> Locked(Call call) {
+        py::gil_scoped_release release;
+        std::lock_guard<std::mutex> guard(lock_);
+        return call(Live());
+    }
+
     drawview::HostSession &Live() const {
         if (session_ == nullptr) {
             throw std::invalid_argument("the drawing is closed");

@@ -131,6 +131,11 @@ def test_resume_needs_the_same_options_and_the_output(tmp_path):
 @pytest.mark.parametrize("args", [
     [], ["x.sgf"], ["x.sgf", "-o", "o", "--width", "0"], ["x.sgf", "-o", "o", "--format", "gif"],
     ["-", "-o", "o"], ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "--workers", "2"],
+    ["x.sgf", "-o", "o", "--jobs", "0"],
+    ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "-j", "2"],
+    ["x.sgf", "-o", "o", "--tls-cert", "c.pem"], ["x.sgf", "-o", "o", "--dashboard", "70000"],
+    ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "--dashboard"],
+    ["x.sgf", "-o", "o", "--stall-timeout", "0"],
 ])
 def test_usage_errors(args):
     assert run_convert(*args).returncode == 2
@@ -191,3 +196,21 @@ def test_inputs_by_drawviews_batch_rule(batch, tmp_path):
         assert "a.bak: not a drawing" in err and "already that of" not in err, err
     assert (tmp_path / "out" / "a.png").read_bytes() == made["a.png"]
     assert (tmp_path / "dv" / "a.png").read_bytes() == made["a.png"]
+
+
+def test_the_input_rule_on_other_filesystems(batch):
+    """A remote listing by the same rule: outputs are no inputs, and where two inputs want
+    one name each is read for two bytes, so that only the drawing claims it."""
+    import fsspec
+    _, folder, _ = batch
+    memory = fsspec.filesystem("memory")
+    drawing = (folder / "d004.sgf").read_bytes()
+    for name, data in (("a.sgf", drawing), ("a.bak", b"a backup"), ("a.PNG", b"\x89PNG"),
+                       ("b.svg", b"<svg/>"), ("c.sgf", drawing), ("c.old", drawing)):
+        memory.pipe_file("/rule/" + name, data)
+    files = convert.expand_inputs(["memory://rule"])
+    assert files == ["memory:///rule/a.bak", "memory:///rule/a.sgf", "memory:///rule/c.old",
+                     "memory:///rule/c.sgf"]
+    assert convert.claim_outputs(files, "memory://out", "png") == [
+        None, None, None,
+        "its output memory://out/c.png is already that of memory:///rule/c.old"]

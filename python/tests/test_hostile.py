@@ -207,3 +207,61 @@ def test_data_given_as_str_is_shortened_in_messages(house):
         assert "(a str of %d characters)" % len(text) in message
     with pytest.raises(drawfilter.InputError, match="^no such.sgf: cannot open: No such file"):
         drawfilter.open("no such.sgf")
+
+
+def test_an_output_name_is_never_cut_at_a_nul(house, tmp_path):
+    path, _, _ = house
+    with pytest.raises(ValueError, match="NUL"):
+        drawfilter.render_to(path, str(tmp_path / "out\0evil.png"))
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_threads_that_share_one_drawing_take_turns(drawings):
+    import threading
+    path = drawings["texts"]
+    alone = drawfilter.open(path)
+    expected = []
+    while not alone.ended:
+        expected += alone.read(stop_every=1)
+    for _ in range(20):
+        d = drawfilter.open(path)
+        got, errors = [], []
+
+        def work():
+            try:
+                while True:
+                    items = d.read(stop_every=1)
+                    if not items:
+                        return
+                    got.append(items)
+            except ValueError as e:  # closed under it
+                errors.append(str(e))
+
+        threads = [threading.Thread(target=work) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        # Each call's items stay together and are decoded in the character set of the
+        # fonts before them, whichever thread made the call.
+        assert sorted(repr(i) for call in got for i in call) == sorted(map(repr, expected))
+        assert errors == []
+    # Closed from another thread: the readers get the closed error, nothing worse.
+    d = drawfilter.open(path)
+    errors = []
+
+    def read_on():
+        try:
+            while d.read(stop_every=1):
+                pass
+        except ValueError as e:
+            errors.append(str(e))
+
+    threads = [threading.Thread(target=read_on) for _ in range(2)]
+    for t in threads:
+        t.start()
+    d.close()
+    for t in threads:
+        t.join()
+    assert d.closed
+    assert all(e.endswith("the drawing is closed") for e in errors), errors

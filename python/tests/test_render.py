@@ -11,7 +11,7 @@ from drawfilter import _native
 from conftest import drawview
 
 OPTIONS = [
-    ("svg", {}), ("png", {}), ("pdf", {}),
+    ("svg", {}), ("png", {}), ("pdf", {}), ("odg", {}), ("fodg", {}),
     ("png", {"width": 300}), ("svg", {"dpi": 150}), ("png", {"dpi": 30.5}),
 ]
 
@@ -60,14 +60,14 @@ def test_render_errors(drawings, tmp_path):
         drawfilter.render(tmp_path / "missing.sgf")
     with pytest.raises(drawfilter.OutputError):
         drawfilter.render_to(drawings["house"], tmp_path / "no" / "such" / "dir.png")
-    for bad, message in (({"format": "gif"}, "format must be svg, png or pdf, not 'gif'"),
+    for bad, message in (({"format": "gif"}, "format must be svg, png, pdf, odg or fodg, not 'gif'"),
                          ({"width": 0}, "width must be 1 to 16384 pixels"),
                          ({"width": 16385}, "width must be 1 to 16384 pixels"),
                          ({"dpi": 0}, "dpi must be 1 to 20000"),
                          ({"dpi": 20001}, "dpi must be 1 to 20000")):
         with pytest.raises(ValueError, match=message):
             drawfilter.render(drawings["house"], **{"format": "png", **bad})
-    with pytest.raises(ValueError, match=r"\(use \.svg, \.png or \.pdf, or format=\)"):
+    with pytest.raises(ValueError, match=r"\(use \.svg, \.png, \.pdf, \.odg or \.fodg, or format=\)"):
         drawfilter.render_to(drawings["house"], tmp_path / "out.bmp")
     assert drawfilter.format_from_name("a/b.PDF") == "pdf"
     assert drawfilter.format_from_name("b.pdf.gz") is None

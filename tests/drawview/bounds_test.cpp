@@ -212,14 +212,15 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
     // pixels. The dashed hairline from 0,0 to 1,1 reaches 0.2,0.2; its box grows by 1 and
     // by ten half-pixels of miter (11 in all): -11..11.2 a side, 11.2 x 11.2 = 125 pixels on
     // the page; one segment, one dash (the unit is max(1, 6 x 0.2) = 1.2, the period 7.2):
-    // 64 + 256 + 125 = 445 (its 0.2 rows crossed and the 0.57 pixels its pen sweeps round
-    // down to nothing), and 2 points measured. The pie is measured (6 points) and left out.
+    // 64 + 256 + 125 = 445, and its two edges' 0.2 rows at 16 units a row, 6.4, make 451
+    // (the 0.57 pixels its pen sweeps round down to nothing), and 2 points measured. The pie is
+    // measured (7 points: its centre, its start, its ellipse's box and its close) and left out.
     std::vector<uint8_t> out;
     RenderResult r = Render(Make(kHugePie), Format::Png, out);
     EXPECT_EQ(r.work.paintPixels, 691200u + 125u);
     EXPECT_EQ(r.work.pathSegments, 1u);
     EXPECT_EQ(r.work.dashSegments, 1u);
-    EXPECT_EQ(r.work.units, 691200u + 2u + 445u + 6u);
+    EXPECT_EQ(r.work.units, 691200u + 2u + 451u + 7u);
     EXPECT_EQ(r.work.budget, (1u << 24) + 65536u * Make(kHugePie).size() + 8u * 691200u);
 
     // The hatches: one tile of 48 x 0.2 = 9.6, rounded to 10 pixels, then at least 8: 100
@@ -253,7 +254,8 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     // costs its 4 segments (256 units) and the page's 4,320,000 pixels, and 5 points
     // measured. The budget is 2^24 + 65,536 per input byte + 8 pages. Then ten small red
     // squares of 2 units (one pixel at 0.5 a unit): box 49..52 after its pixel of margin,
-    // 9 pixels, 4 segments, 2 rows crossed, 5 points: 272 units each, and they still fit.
+    // 9 pixels, 4 segments, 2 rows crossed at 16 units a row, 5 points: 302 units each, and
+    // they still fit.
     const std::string source =
         kHead +
         Repeat(200,
@@ -273,13 +275,13 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
     // Its two sides run from -50 to 1850 pixels; counted on the page and its pixel of
-    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows.
-    const uint64_t perFigure = 5 + 4 * 64 + 3604 + page;
+    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows, 16 units a row.
+    const uint64_t perFigure = 5 + 4 * 64 + 3604 * 16 + page;
     const uint64_t expected = (budget - page) / perFigure; // the background first
     ASSERT_LT(expected, 200u);
     // Each large one left out still costs its 5 points measured.
     const uint64_t left = budget - page - expected * perFigure - 5 * (200 - expected);
-    ASSERT_GE(left, 10u * 272u);
+    ASSERT_GE(left, 10u * 302u);
     // (A PDF page has its physical size whatever the width asked.)
     for (Format format : {Format::Png, Format::Svg}) {
         std::vector<uint8_t> out;
@@ -290,7 +292,7 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
         EXPECT_EQ(r.work.budget, budget);
         EXPECT_EQ(r.work.figuresDrawn, expected + 10) << Name(format);
         EXPECT_EQ(r.work.figuresLeftOut, 200 - expected) << Name(format);
-        EXPECT_EQ(r.work.units, page + expected * perFigure + 5 * (200 - expected) + 10 * 272)
+        EXPECT_EQ(r.work.units, page + expected * perFigure + 5 * (200 - expected) + 10 * 302)
             << Name(format);
         EXPECT_FALSE(out.empty());
         ASSERT_EQ(r.notes.size(), 1u);
@@ -362,8 +364,13 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
     Image image = LoadPng(dir.File("w.png"));
     EXPECT_EQ(image.width, 2048);
     EXPECT_EQ(image.height, 2048);
-    // SVG keeps 96 dpi (13,107 pixels, under the side cap); PDF its physical size.
+    // The SVG page follows the same bound, with the same note (at 96 dpi it would have been
+    // 13,107 pixels a side, and budgeted so); PDF keeps its physical size.
     run = Drawview({"render", wide, "-o", dir.File("w.svg")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("scaled down to 2048 x 2048 pixels"), std::string::npos) << run.err;
+    EXPECT_NE(ReadFile(dir.File("w.svg")).find("width=\"2048px\""), std::string::npos);
+    run = Drawview({"render", wide, "-o", dir.File("w.svg"), "--dpi", "96"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(ReadFile(dir.File("w.svg")).find("width=\"13107px\""), std::string::npos);
     // The SVG page has the same side cap as the raster: at 20,000 dpi the page would be
@@ -439,9 +446,21 @@ TEST_F(Bounds, TheSameDrawingGivesTheSameBytesAloneInSequenceAndInThreads) {
     EXPECT_EQ(Occurrences(pdf, "/CreationDate"), 0u);
     EXPECT_EQ(Occurrences(pdf, "/ModDate"), 0u);
     setenv("SOURCE_DATE_EPOCH", "86400", 1);
-    Render(house, Format::Pdf, pdf);
-    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_TRUE(Render(house, Format::Pdf, pdf).notes.empty());
     EXPECT_EQ(Occurrences(pdf, "/CreationDate (19700102000000Z)"), 1u);
+    // A value that is no time gives no date, and says so.
+    for (const char *wrong :
+         {"yesterday", "86400s", "-1", "253402300800", "99999999999999999999"}) {
+        setenv("SOURCE_DATE_EPOCH", wrong, 1);
+        RenderResult r = Render(house, Format::Pdf, pdf);
+        EXPECT_EQ(Occurrences(pdf, "/CreationDate"), 0u) << wrong;
+        ASSERT_EQ(r.notes.size(), 1u) << wrong;
+        EXPECT_EQ(r.notes[0], std::string("SOURCE_DATE_EPOCH ") + wrong +
+                                  " is not whole seconds since 1970 up to the year 9999; the PDF "
+                                  "carries no date");
+        EXPECT_EQ(r.status, RenderStatus::Drawn) << wrong;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST_F(Bounds, EachPageTakesItsMemoryBeforeItIsMadeAndGivesItBack) {

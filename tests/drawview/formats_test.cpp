@@ -33,9 +33,17 @@ TEST(Formats, NamesAreExactAndListedInOrder) {
     EXPECT_EQ(drawview::FormatNamed("pdf"), Format::Pdf);
     EXPECT_EQ(drawview::FormatNamed("PDF"), std::nullopt);
     EXPECT_EQ(drawview::FormatNamed(""), std::nullopt);
+#if DRAWHOST_ODG
+    EXPECT_EQ(drawview::FormatNames(),
+              (std::vector<std::string>{"svg", "png", "pdf", "odg", "fodg"}));
+    EXPECT_EQ(drawview::FormatChoices(), "svg, png, pdf, odg or fodg");
+    EXPECT_EQ(drawview::ExtensionChoices(), ".svg, .png, .pdf, .odg or .fodg");
+    EXPECT_EQ(drawview::FormatFromName("x.FODG"), Format::Fodg);
+#else
     EXPECT_EQ(drawview::FormatNames(), (std::vector<std::string>{"svg", "png", "pdf"}));
     EXPECT_EQ(drawview::FormatChoices(), "svg, png or pdf");
     EXPECT_EQ(drawview::ExtensionChoices(), ".svg, .png or .pdf");
+#endif
     EXPECT_EQ(drawview::OutputPath("out", "in/a.b.sgf", Format::Pdf), "out/a.b.pdf");
     EXPECT_EQ(drawview::OutputPath("out", "in/plain", Format::Svg), "out/plain.svg");
 }

@@ -191,10 +191,11 @@ const Case kCases[] = {
      "drawview: --fit is --width and --height in one: give either",
      "",
      {}},
+    // The list goes on with the formats this build has (the editable drawing's, if any).
     {"--format gif",
      "render l.sgf -o x.png --format gif",
      2,
-     "drawview: --format must be svg, png or pdf (not 'gif')",
+     "drawview: --format must be svg, png",
      "",
      {}},
     {"--stop-every 0",

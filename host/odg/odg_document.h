@@ -1,0 +1,64 @@
+// odg_document.h: figures and text runs as an editable ODF drawing, through the document
+// generator's drawing interface.
+#pragma once
+
+#include "host/render/figure.h"
+#include "host/render/figure_cost.h"
+#include "host/render/renderer.h"
+
+#include <drawfilter/drawfilter.h>
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class OdgGenerator;
+
+namespace drawview {
+
+class OdfXmlWriter;
+
+// One drawing's page: its extent and units per inch give the physical size, and the page
+// matrix maps drawing units to inches from the page's top left corner.
+class OdgDocument final : public FigureTarget {
+  public:
+    // flat: one XML document (.fodg); else the parts of a zipped package (.odg).
+    OdgDocument(const VwDrawingHeader &header, bool flat);
+    ~OdgDocument() override;
+    OdgDocument(const OdgDocument &) = delete;
+    OdgDocument &operator=(const OdgDocument &) = delete;
+
+    // Drawing units to inches on the page (y down, from the top left corner).
+    const cairo_matrix_t &PageMatrix() const { return page_; }
+
+    // A shape: a native rectangle or ellipse where its transform is a shift and a scale, a
+    // path of lines and Béziers otherwise; its pen as a stroke (dashes as stroke dashes), its
+    // fill as a colour or a hatch with the hatch's angle, spacing and colour.
+    void Figure(const drawview::Figure &figure) override;
+    // A text run as real text: a box placed and turned as the run is, one span with the face
+    // and size, bold, italic, underline and strike-out; layout gives the width and the
+    // alignment with the same metrics as the drawn glyphs.
+    void Text(const TextRun &run, const TextLayout &layout) override;
+    void OpenGroup() override;
+    void CloseGroup() override;
+
+    // The document's bytes: the flat XML, or the package with its mimetype first. dosTime is
+    // the package entries' time (PackageTime).
+    bool Finish(uint32_t dosTime, std::vector<uint8_t> &out, std::string &error);
+
+  private:
+    void Style(const FigurePen &pen, const FigureFill &fill, bool closed, double linear);
+    bool Native(const drawview::Figure &figure);
+    std::unique_ptr<OdgGenerator> generator_;
+    std::vector<std::unique_ptr<OdfXmlWriter>> parts_;
+    bool flat_;
+    cairo_matrix_t page_{};
+    double hatchSpacing_ = 0.1; // inches between hatch lines
+    int groups_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace drawview
