@@ -7,7 +7,9 @@ Renders the same N drawings (default 600, copies of the example drawings) with
 `drawview render --jobs N` and with the conversion's own task loop on a local cluster of
 N worker processes, for each N given (default: 1, 2, 4, ... up to the cores). The
 cluster's start-up is timed apart; its throughput is that of a batch run on a cluster
-already up (one warm-up batch first), which is what a long archive conversion sees. The
+already up (one warm-up batch first), which is what a long archive conversion sees; the
+whole command line (`python3 -m drawfilter convert --jobs N`, start-up included) is timed
+too. The
 two take turns R times (default 3) and each keeps its best round, which the load of a
 shared machine moves least.
 Not a test: the figures depend on the machine and on what else runs on it.
@@ -73,8 +75,9 @@ def main():
 
         print("%d drawings (%s), %d cores" % (len(files), args.format, cores))
         print("| workers | drawview render --jobs N (drawings/s) | convert, cluster up "
-              "(drawings/s) | ratio | cluster start-up (s) |")
-        print("|---|---|---|---|---|")
+              "(drawings/s) | ratio | cluster start-up (s) | convert command line, start-up "
+              "included (drawings/s) | ratio |")
+        print("|---|---|---|---|---|---|---|")
         for run, n in enumerate(counts):
             start = time.perf_counter()
             cluster = _cluster.local_cluster(n)  # the conversion's own local cluster
@@ -107,7 +110,19 @@ def main():
             finally:
                 client.close()
                 cluster.close()
-            print("| %d | %.0f | %.0f | %.2f | %.2f |" % (n, dv, cv, cv / dv, startup))
+            # The whole command line, as a user runs it: its cluster's start-up and
+            # shutdown, the input rule and the manifest included.
+            cli = 0.0
+            for round in range(args.repeat):
+                out = os.path.join(work, "cl%d-%d" % (run, round))
+                start = time.perf_counter()
+                subprocess.run([sys.executable, "-m", "drawfilter", "convert", "--no-progress",
+                                "--jobs", str(n), "--format", args.format, "-o", out,
+                                "--manifest", out + ".jsonl", folder], check=True,
+                               capture_output=True)
+                cli = max(cli, len(files) / (time.perf_counter() - start))
+            print("| %d | %.0f | %.0f | %.2f | %.2f | %.0f | %.2f |"
+                  % (n, dv, cv, cv / dv, startup, cli, cli / dv))
     finally:
         shutil.rmtree(work)
 

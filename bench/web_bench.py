@@ -79,7 +79,7 @@ def main():
     drawings = sorted((native_build / "examples").glob("*.sgf"))
     for name, lines in generated_sources():
         source = scratch / (name + ".src")
-        source.write_text("\n".join(lines) + "\n")
+        source.write_text("\n".join(lines) + "\nend\n")
         for form, flags in (("plain", []), ("dense", ["--rle-dense"])):
             out = scratch / f"{name}-{form}.sgf"
             subprocess.run([str(drawview), "make", str(source), "-o", str(out), *flags],

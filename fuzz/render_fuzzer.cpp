@@ -1,5 +1,6 @@
-// render_fuzzer.cpp: drawview's rendering of arbitrary bytes to all three surfaces (a small
-// raster, SVG and PDF), through the same drawing code, budget and output as the tool.
+// render_fuzzer.cpp: drawview's rendering of arbitrary bytes to every output format (a small
+// raster, SVG, PDF, and the ODG documents where the host has its writer), through the same
+// drawing code, budget and output as the tool.
 #include "fuzz_host.h"
 
 #include "host/render/render_output.h"

@@ -260,13 +260,15 @@ int32_t DecodeFieldBuffered(uint8_t *dest, int32_t count, VwInstance *instance) 
         runCount -= take;
         to += take;
     }
-    if constexpr (kFieldWindows) {
+    // The window loop is called only where it has a window to decode.
+    if (kFieldWindows && to < stop && end - cursor >= 34) {
         // Loads reach 48 bytes from the cursor: within the buffer's array up to lastWindow.
-        const FieldDecode d = DecodeFieldWindows({cursor, end, to, stop, runCount},
-                                                 stream->buffer + kStreamBufferSize - 48);
-        cursor = d.cursor;
-        to = d.to;
-        runCount = d.runCount;
+        uint32_t leftOver = runCount;
+        const FieldWindowsEnd windows = DecodeFieldWindows(
+            cursor, end, to, stop, stream->buffer + kStreamBufferSize - 48, &leftOver);
+        cursor = windows.cursor;
+        to = windows.to;
+        runCount = leftOver;
     }
     // An escape needs three stored bytes: the loop goes on while cursor is below last, the
     // buffer holding three or more from there.

@@ -26,10 +26,11 @@ inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
 // escapes go in 16-byte copies, and each escape's copies overwrite what a copy stored past
 // its literals. Loads may reach past end into stale bytes of an earlier refill, which are
 // never taken.
-FieldDecode DecodeFieldWindows(FieldDecode d, const uint8_t *lastWindow) {
+FieldWindowsEnd DecodeFieldWindows(const uint8_t *cursor, const uint8_t *const end, uint8_t *to,
+                                   uint8_t *const stop, const uint8_t *lastWindow,
+                                   uint32_t *runCount) {
     const __m128i escapeByte = _mm_set1_epi8(static_cast<char>(0xFF));
-    while (d.to < d.stop && d.cursor <= lastWindow && d.end - d.cursor >= 34) {
-        const uint8_t *const cursor = d.cursor;
+    while (to < stop && cursor <= lastWindow && end - cursor >= 34) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor + 16));
         uint64_t escapes =
@@ -40,38 +41,35 @@ FieldDecode DecodeFieldWindows(FieldDecode d, const uint8_t *lastWindow) {
             // The literals from pos up to the next escape, or to the window's end.
             const int32_t at = escapes != 0 ? std::countr_zero(escapes) : 32;
             const int32_t literals = at - pos;
-            const int32_t left = static_cast<int32_t>(d.stop - d.to);
+            const int32_t left = static_cast<int32_t>(stop - to);
             if (literals >= left) {
                 // The field ends among them (or right before the escape).
-                CopyLiterals(d.to, cursor + pos, left);
-                d.to = d.stop;
-                d.cursor = cursor + pos + left;
-                return d;
+                CopyLiterals(to, cursor + pos, left);
+                return {cursor + pos + left, stop};
             }
             if (literals > 0) {
-                CopyLiterals(d.to, cursor + pos, literals);
-                d.to += literals;
+                CopyLiterals(to, cursor + pos, literals);
+                to += literals;
             }
             if (escapes == 0) {
-                d.cursor = cursor + (32 > pos ? 32 : pos);
+                cursor += 32 > pos ? 32 : pos;
                 break;
             }
             // The escape's copies, as many as the field still wants; the others wait in
             // runCount.
             const uint8_t runByte = cursor[at + 2];
             const uint32_t copies = EscapeCopies(cursor[at + 1]);
-            const uint32_t fieldLeft = static_cast<uint32_t>(d.stop - d.to);
+            const uint32_t fieldLeft = static_cast<uint32_t>(stop - to);
             const uint32_t take = copies < fieldLeft ? copies : fieldLeft;
-            FieldCopies(d.to, runByte, take);
-            d.to += take;
+            FieldCopies(to, runByte, take);
+            to += take;
             pos = at + 3;
             escapes &= ~uint64_t{0} << pos; // the escape's count and byte are no escapes
-            if (d.to == d.stop) {
-                d.runCount = copies - take;
-                d.cursor = cursor + pos;
-                return d;
+            if (to == stop) {
+                *runCount = copies - take;
+                return {cursor + pos, to};
             }
         }
     }
-    return d;
+    return {cursor, to};
 }

@@ -25,14 +25,11 @@ inline void FieldCopies(uint8_t *to, uint8_t runByte, uint32_t take) {
     }
 }
 
-// The field decoder's place: the stored bytes from cursor to end, the field's bytes from
-// to up to stop, and the copies of the last escape that the field did not take.
-struct FieldDecode {
+// Where the field decoder's window loop stopped: the next stored byte and the field's next
+// byte (two pointers, handed back in registers).
+struct FieldWindowsEnd {
     const uint8_t *cursor;
-    const uint8_t *end;
     uint8_t *to;
-    uint8_t *stop;
-    uint32_t runCount;
 };
 
 #if defined(__SSE2__)
@@ -41,7 +38,10 @@ inline constexpr bool kFieldWindows = true;
 inline constexpr bool kFieldWindows = false;
 #endif
 
-// Decodes whole windows of 32 stored bytes while the buffer's array holds 48 bytes from the
-// cursor (up to lastWindow) and 34 of them are stored bytes, or until the field is full;
-// the byte-at-a-time loop goes on from where it stops. Only where kFieldWindows.
-FieldDecode DecodeFieldWindows(FieldDecode d, const uint8_t *lastWindow);
+// Decodes the stored bytes from cursor (up to end) into the field from to (up to stop) in
+// whole windows of 32 stored bytes, while the buffer's array holds 48 bytes from the cursor
+// (up to lastWindow) and 34 of them are stored bytes, or until the field is full; the
+// byte-at-a-time loop goes on from where it stops. *runCount is set when the field ends
+// inside an escape's copies, to those left over. Only where kFieldWindows.
+FieldWindowsEnd DecodeFieldWindows(const uint8_t *cursor, const uint8_t *end, uint8_t *to,
+                                   uint8_t *stop, const uint8_t *lastWindow, uint32_t *runCount);

@@ -6,7 +6,8 @@
     // The modules' status numbers, in the order of the engine's ReadStatus and RenderStatus.
     const READ_STATUS = ['ok', 'damaged', 'not-a-drawing', 'failed'];
     const RENDER_STATUS = ['drawn', 'drawn-in-part', 'damaged', 'not-a-drawing', 'failed'];
-    const FORMATS = { svg: 0, png: 1, pdf: 2 };
+    // The formats come from the engine's own table (web_formats); these are only the media
+    // types a download is labelled with.
     const MIME = { svg: 'image/svg+xml', png: 'image/png', pdf: 'application/pdf' };
 
     // Wraps an instantiated module (drawfilter-web or drawview-web).
@@ -25,21 +26,24 @@
                 module._web_free(at);
             }
         }
+        // A string handed in for the call's length.
+        function withString(text, fn) {
+            const size = module.lengthBytesUTF8(text) + 1;
+            const at = module._web_alloc(size);
+            module.stringToUTF8(text, at, size);
+            try {
+                return fn(at);
+            } finally {
+                module._web_free(at);
+            }
+        }
         const api = {
             // The line of `drawview info --json` (name as its "file"), and the check
             // verdict: 'ok' is whole.
             info(bytes, name) {
-                const text = String(name || '');
-                const size = module.lengthBytesUTF8(text) + 1;
-                const at = module._web_alloc(size);
-                module.stringToUTF8(text, at, size);
-                try {
-                    const r = call(module._web_info, bytes, [at]);
-                    return { status: READ_STATUS[r.status], line: new TextDecoder().decode(r.output),
-                             message: r.message };
-                } finally {
-                    module._web_free(at);
-                }
+                const r = withString(String(name || ''), (at) => call(module._web_info, bytes, [at]));
+                return { status: READ_STATUS[r.status], line: new TextDecoder().decode(r.output),
+                         message: r.message };
             },
             dump(bytes) {
                 const r = call(module._web_dump, bytes, []);
@@ -48,14 +52,19 @@
             },
         };
         if (module._web_render) {
-            // options: format ('svg', 'png', 'pdf'), width (pixels), dpi; as drawview's.
+            api.formats = module.UTF8ToString(module._web_formats()).split(',');
+            // options: format (one of api.formats), width (pixels), dpi; as drawview's.
             api.render = function (bytes, options) {
                 const o = options || {};
-                const format = o.format || 'png';
-                if (!(format in FORMATS)) throw new Error('no such format: ' + format);
-                const r = call(module._web_render, bytes, [FORMATS[format], o.width || 0, o.dpi || 0]);
+                const format = String(o.format || 'png');
+                // Passed on as given, for the engine to hold to drawview's bounds; 0 or left
+                // out is the default. A width that is no whole number is the caller's slip.
+                const width = o.width == null ? 0 : Number(o.width);
+                const dpi = o.dpi == null ? 0 : Number(o.dpi);
+                if (!Number.isInteger(width)) throw new Error('the width must be a whole number: ' + o.width);
+                const r = withString(format, (at) => call(module._web_render, bytes, [at, width, dpi]));
                 return { status: RENDER_STATUS[r.status], bytes: r.output, message: r.message,
-                         format, mime: MIME[format] };
+                         format, mime: MIME[format] || 'application/octet-stream' };
             };
         }
         return api;
@@ -67,7 +76,7 @@
         return status === 'drawn' || status === 'drawn-in-part' || status === 'damaged';
     }
 
-    const exported = { wrap, wrote, READ_STATUS, RENDER_STATUS, FORMATS, MIME };
+    const exported = { wrap, wrote, READ_STATUS, RENDER_STATUS, MIME };
     if (typeof module === 'object' && module.exports) {
         module.exports = exported;
     } else {

@@ -11,8 +11,10 @@
     // so that no drawing holds the viewer. The engine's budgets bound every render long
     // before, at native speed; this catches what they cannot.
     const RENDER_LIMIT_MS = 30000;
-    // The picture is drawn at the view's size times this, so zooming in stays sharp a while.
+    // The picture is drawn at the view's size times this, so zooming in stays sharp a while;
+    // zoomed in further, it is drawn again at the size shown, up to the widest below.
     const OVERSAMPLE = 2;
+    const WIDEST = 8192;
 
     let worker = null;
     let workerReady = null;
@@ -20,7 +22,8 @@
     const pending = new Map();
     let drawing = null; // { name, bytes }
     let pictureUrl = null;
-    let zoom = 1;
+    let scale = 1; // screen pixels to a picture pixel
+    let sharpenTimer = null;
     let panX = 0;
     let panY = 0;
 
@@ -94,7 +97,7 @@
 
     // The width a picture is drawn at: the view's, oversampled, within the engine's own cap.
     function pictureWidth() {
-        return Math.min(8192, Math.max(64, Math.round(view.clientWidth * OVERSAMPLE * Math.max(1, zoom))));
+        return Math.min(WIDEST, Math.max(64, Math.round(view.clientWidth * OVERSAMPLE)));
     }
 
     function describe(result) {
@@ -126,7 +129,6 @@
             $('count').textContent = lines ? lines.trimEnd().split('\n').length : 0;
             const pic = answer.picture;
             if (Drawview.wrote(pic.status)) {
-                zoom = 1;
                 picture.onload = () => { fit(); picture.onload = null; };
                 showPicture(pic);
                 setDownloads(true);
@@ -197,27 +199,54 @@
 
     // ---- Zoom and pan: a transform on the picture; a sharper picture once zoomed in.
     function place() {
-        picture.style.transform = `translate(${panX}px, ${panY}px) scale(${zoom / OVERSAMPLE})`;
+        picture.style.transform = `translate(${panX}px, ${panY}px) scale(${scale})`;
     }
 
     function fit() {
         if (!picture.naturalWidth) return;
-        const scale = Math.min(view.clientWidth / picture.naturalWidth,
-                               view.clientHeight / picture.naturalHeight) * OVERSAMPLE;
-        zoom = Math.min(1, scale);
-        panX = (view.clientWidth - picture.naturalWidth * zoom / OVERSAMPLE) / 2;
-        panY = (view.clientHeight - picture.naturalHeight * zoom / OVERSAMPLE) / 2;
+        scale = Math.min(view.clientWidth / picture.naturalWidth,
+                         view.clientHeight / picture.naturalHeight, 1);
+        panX = (view.clientWidth - picture.naturalWidth * scale) / 2;
+        panY = (view.clientHeight - picture.naturalHeight * scale) / 2;
         place();
     }
 
     function zoomBy(factor, cx, cy) {
+        if (!picture.naturalWidth) return;
         const x = cx === undefined ? view.clientWidth / 2 : cx;
         const y = cy === undefined ? view.clientHeight / 2 : cy;
-        const next = Math.min(64, Math.max(1 / 64, zoom * factor));
-        panX = x - (x - panX) * (next / zoom);
-        panY = y - (y - panY) * (next / zoom);
-        zoom = next;
+        // The page shown between a sixteenth of the view's width and 64 times it.
+        const shown = picture.naturalWidth * scale * factor;
+        const bounded = Math.min(64 * view.clientWidth, Math.max(view.clientWidth / 16, shown));
+        const next = bounded / picture.naturalWidth;
+        panX = x - (x - panX) * (next / scale);
+        panY = y - (y - panY) * (next / scale);
+        scale = next;
         place();
+        clearTimeout(sharpenTimer);
+        sharpenTimer = setTimeout(sharpen, 300);
+    }
+
+    // Once the zoom rests with the picture enlarged, draws it again at the width shown (the
+    // engine's own bounds on the page still hold), and swaps it in at the same place.
+    async function sharpen() {
+        if (!drawing || scale <= 1 || picture.naturalWidth >= WIDEST || pending.size) return;
+        const { bytes } = drawing;
+        const width = Math.min(WIDEST, Math.round(picture.naturalWidth * scale));
+        try {
+            const answer = await ask('render', bytes, { format: 'png', width });
+            const result = answer.picture;
+            if (drawing.bytes !== bytes || !Drawview.wrote(result.status)) return;
+            const shownWidth = picture.naturalWidth * scale;
+            picture.onload = () => {
+                picture.onload = null;
+                scale = shownWidth / picture.naturalWidth;
+                place();
+            };
+            showPicture(result);
+        } catch (error) {
+            // A sharper picture is a nicety: the one shown stays.
+        }
     }
 
     view.addEventListener('wheel', (event) => {

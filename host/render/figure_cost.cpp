@@ -119,11 +119,12 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     const double area = box.AreaOn(page.width, page.height);
     const double segmentCount = static_cast<double>(measure.segments);
     const double rows = std::min(measure.rows, segmentCount * page.height);
+    const double rowUnits = page.raster ? kEdgeRowUnits : 1;
     if (figure.Fills()) {
         cost.segments += measure.segments;
         cost.paintPixels +=
             Saturated(area) * (figure.fill.Hatched() ? kPatternFillUnits : uint64_t{1});
-        cost.edges += Saturated(rows * kEdgeRowUnits);
+        cost.edges += Saturated(rows * rowUnits);
         cost.patternPixels = figure.fill.Hatched() ? tilePixels : 0;
     }
     if (!pen.Strokes()) {
@@ -140,7 +141,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     cost.segments += Saturated(strokeSegments);
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and the band its pen sweeps along the figure.
-    cost.edges += Saturated(2 * rows * kEdgeRowUnits) +
+    cost.edges += Saturated(2 * rows * rowUnits) +
                   Saturated(std::min(measure.lengthOnPage * 2 * halfPen,
                                      static_cast<double>(measure.segmentsOnPage) * area));
     if (!pen.Solid()) {

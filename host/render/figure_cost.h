@@ -14,7 +14,8 @@ namespace drawview {
 // The page a figure is measured against: its size in surface units and its scale.
 struct PageArea {
     double width = 1, height = 1;
-    double scale = 1; // surface units per drawing unit
+    double scale = 1;   // surface units per drawing unit
+    bool raster = true; // scan converted here (a vector page's rows cost cairo nothing)
 };
 
 // The figure's path measured in device space (toDevice: its transform, then the page's).

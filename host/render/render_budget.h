@@ -24,7 +24,7 @@ inline constexpr uint64_t kPatternFillUnits = 4;
 // A row of pixels one edge crosses: cairo's scan converter steps every active edge through
 // each of a row's sample lines and keeps them sorted, so a polygon whose many edges all
 // cross the page (a star) cost some 40 ns per row an edge crossed, against 1-3 ns per unit
-// elsewhere.
+// elsewhere. On a vector page, which cairo does not scan convert, a row counts one unit.
 inline constexpr double kEdgeRowUnits = 16;
 
 // The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes

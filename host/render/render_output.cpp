@@ -172,8 +172,8 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         }
         return s;
     };
-    Renderer *renderer = nullptr;
 #if DRAWHOST_ODG
+    Renderer *renderer = nullptr; // the ODG document becomes its figure target
     std::unique_ptr<OdgDocument> odg;
 #endif
     SurfaceFactory factory = [&](const Page &page, std::string &why) -> cairo_surface_t * {
@@ -222,7 +222,9 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         return nullptr;
     };
     Renderer drawing(scale, factory, source.Size());
+#if DRAWHOST_ODG
     renderer = &drawing;
+#endif
     ReadOptions readOptions;
     readOptions.dropFiller = true; // a damaged drawing is drawn as far as its whole records
     ReadResult read = ReadDrawing(filter, source, drawing, readOptions);

@@ -212,7 +212,8 @@ cairo_matrix_t Renderer::FigureMatrix() const {
 }
 
 PageArea Renderer::Area() const {
-    return {static_cast<double>(page_.width), static_cast<double>(page_.height), page_.scale};
+    return {static_cast<double>(page_.width), static_cast<double>(page_.height), page_.scale,
+            cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_IMAGE};
 }
 
 bool Renderer::Spend(uint64_t units) {

@@ -94,7 +94,9 @@ FramingWalk WalkFraming(DrawingSource &source) {
             return stop(FramingEnd::CutInRecord);
         }
         walk.cutType = type;
-        uint32_t need = length;
+        // A fixed layout is read whole however short the body says it is.
+        const drawenc::RecordTypeInfo *info = drawenc::FindRecordType(static_cast<uint8_t>(type));
+        uint32_t need = std::max<uint32_t>(length, info != nullptr ? info->fixedBody : 0);
         while (need > 0) {
             if (runCount > 0) {
                 uint32_t take = std::min(runCount, need);

@@ -41,7 +41,8 @@ struct FramingWalk {
 };
 
 // Walks the records from the first one to the end-of-drawing record, reading the framing
-// bytes (stored plainly in both codings) and stepping over each body by its length: byte
+// bytes (stored plainly in both codings) and stepping over each body by its length (or
+// the fixed layout its type reads whole, when the length is shorter): byte
 // by byte in a plain file, code by code in a run-length one, where the length counts
 // decoded bytes and a run's copies carry over into the next body as the filter's reader
 // carries them. It never looks at what a body holds. The work is one step per stored byte

@@ -163,23 +163,13 @@ bool Deliver(HostSession::State &s, uint16_t code, uint16_t size) {
     return true;
 }
 
-void VW_CDECL OnStateItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
-                          uint32_t) {
+// Both item routines: state items (kState) and draw items go to the sink alike.
+template <bool kState>
+void VW_CDECL OnItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1, uint32_t) {
     HostSession::State *s = Find(user1);
     if (s != nullptr && Deliver(*s, code, payload == nullptr ? 0 : size)) {
         Guarded(*s, [&] {
-            s->sink.Item(true, code, payload == nullptr ? 0 : size,
-                         static_cast<const uint8_t *>(payload));
-        });
-    }
-}
-
-void VW_CDECL OnDrawItem(uint16_t code, uint16_t size, const void *payload, uint32_t user1,
-                         uint32_t) {
-    HostSession::State *s = Find(user1);
-    if (s != nullptr && Deliver(*s, code, payload == nullptr ? 0 : size)) {
-        Guarded(*s, [&] {
-            s->sink.Item(false, code, payload == nullptr ? 0 : size,
+            s->sink.Item(kState, code, payload == nullptr ? 0 : size,
                          static_cast<const uint8_t *>(payload));
         });
     }
@@ -256,8 +246,8 @@ ReadStatus HostSession::Open(std::string &error) {
     t.setSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(OnBreak), s.instance);
     t.setSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(OnSectionKind), s.instance);
     t.setSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(OnDrawingHeader), s.instance);
-    t.setSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(OnStateItem), s.instance);
-    t.setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(OnDrawItem), s.instance);
+    t.setSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&OnItem<true>), s.instance);
+    t.setSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&OnItem<false>), s.instance);
     t.setUser(s.key, 0, s.instance);
 
     int16_t opened = t.streamOpen(s.stream, VW_FILE_TYPE_ID, nullptr, openInfo.data(), s.instance);

@@ -218,9 +218,11 @@ class Drawing:
     nothing; the filter's work runs without the GIL.
     """
 
-    def __init__(self, source: Source):
+    def __init__(self, source: Source, strict: bool = False):
         filter_path()
         self.name = _name(source)
+        self._strict = strict
+        self._damage_told = False
         data = _native_source(source, self.name)
         try:
             self._reader = _native.Reader(data)
@@ -285,7 +287,17 @@ class Drawing:
             items = reader.read_call(n)
         except RuntimeError as e:
             raise InputError("%s: %s" % (self.name, e)) from None
-        return [] if items is None else [Item(*t) for t in items]
+        got = [] if items is None else [Item(*t) for t in items]
+        if reader.ended and not self._damage_told:
+            damage = reader.damage
+            if damage:
+                # Said once, after the call's items: they are the drawing's as far as it goes.
+                self._damage_told = True
+                message = "%s: %s" % (self.name, damage)
+                if self._strict:
+                    raise DamagedDrawing(message, got, (), damage)
+                warnings.warn(DamagedDrawingWarning(message), stacklevel=2)
+        return got
 
     def __iter__(self) -> Iterator[Item]:
         # A drawing that never reaches its end is given up where drawview gives it up.
@@ -321,15 +333,17 @@ class Drawing:
             raise Error("%s: the saved state does not fit this filter" % self.name)
 
 
-def open(source: Source) -> Drawing:  # noqa: A001 - the package's natural verb
+def open(source: Source, *, strict: bool = False) -> Drawing:  # noqa: A001 - the natural verb
     """Opens a drawing: a path, bytes, a C-contiguous buffer (copied), or a binary file
     object (read whole, once its first two bytes start a drawing).
 
     Raises NotADrawing when the filter refuses it, InputError when it cannot be read,
     TypeError for a strided buffer or a text-mode file. Close it with close() or a
-    ``with`` block.
+    ``with`` block. The read call that reaches the end of a damaged drawing (cut short,
+    say) returns its items and then warns DamagedDrawingWarning; with ``strict`` it raises
+    DamagedDrawing, whose ``data`` holds that call's items.
     """
-    return Drawing(source)
+    return Drawing(source, strict)
 
 
 class RenderOutcome(NamedTuple):

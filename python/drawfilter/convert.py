@@ -226,8 +226,11 @@ def _parser() -> argparse.ArgumentParser:
                     "or was drawn in part, 2 usage.")
     c.add_argument("inputs", nargs="+", metavar="INPUT",
                    help="drawings or directories of drawings (fsspec paths)")
-    c.add_argument("-o", "--output", required=True, metavar="OUT",
-                   help="the output directory (an fsspec path)")
+    c.add_argument("-o", "--output", metavar="OUT",
+                   help="the output directory (an fsspec path); not with --check")
+    c.add_argument("--check", action="store_true",
+                   help="render nothing: read each input here and write its verdict (whole, "
+                        "damaged or failed, as drawview check says it) into the manifest")
     c.add_argument("--format", choices=FORMATS, default="png", help="default: png")
     c.add_argument("--width", type=int, help="raster width in pixels")
     c.add_argument("--dpi", type=float, help="raster resolution (default 96)")
@@ -388,8 +391,12 @@ def main(argv=None) -> int:
         parser.error("--stall-timeout takes a positive number of seconds")
     if (args.tls_ca_file or args.tls_cert or args.tls_key) and not args.scheduler:
         parser.error("--tls-ca-file, --tls-cert and --tls-key are for a --scheduler")
+    if args.check == (args.output is not None):
+        parser.error("convert needs -o OUT, or --check without it")
     if "-" in args.inputs or args.output == "-":
         parser.error("a batch reads files and writes into a directory, not standard streams")
+    if args.check:
+        return _check_inputs(args)
 
     from tqdm import tqdm
 
@@ -480,6 +487,45 @@ def _plan(files, args, options, previous, books, progress):
             continue
         jobs.append((url, out))
     return jobs, skipped
+
+
+def _check_inputs(args) -> int:
+    """convert --check: every input read, not rendered, here in the client (a check costs a
+    read, far less than a task's round trip), its verdict a manifest line."""
+    from ._inspect import check as check_drawing
+    files = expand_inputs([canonical(url) for url in args.inputs])
+    manifest = open(args.manifest, "a", encoding="utf-8") if args.manifest else sys.stdout
+    counts = {"whole": 0, DAMAGED: 0, FAILED: 0}
+    try:
+        for url in files:
+            start = time.perf_counter()
+            line = {"input": url, "output": None, "status": FAILED, "error": None,
+                    "bytes_in": 0, "check": True}
+            try:
+                fs, path = _fs(url)
+                source = path if _is_local(fs) else fs.cat_file(path)
+                verdict = check_drawing(source)
+                line.update(status={"whole": "whole", "damaged": DAMAGED}.get(verdict.verdict,
+                                                                              FAILED),
+                            error=verdict.reason, bytes_in=fs.size(path))
+            except Exception as e:  # a bad file fails its own line, never the batch
+                line["error"] = "%s: %s" % (type(e).__name__, e)
+            line["seconds"] = round(time.perf_counter() - start, 6)
+            counts[line["status"]] += 1
+            manifest.write(json.dumps(line) + "\n")
+            manifest.flush()
+            if line["status"] != "whole":
+                print("drawfilter: %s: %s" % (url, line["error"]), file=sys.stderr)
+    finally:
+        if manifest is not sys.stdout:
+            manifest.close()
+    summary = "%d of %d drawings whole" % (counts["whole"], len(files))
+    if counts[DAMAGED]:
+        summary += ", %d damaged" % counts[DAMAGED]
+    if counts[FAILED]:
+        summary += ", %d failed" % counts[FAILED]
+    print("drawfilter: " + summary, file=sys.stderr)
+    return EXIT_OK if files and counts["whole"] == len(files) else EXIT_FAILED
 
 
 def _local_same_file(url: str, out: str) -> bool:

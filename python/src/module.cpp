@@ -1,6 +1,7 @@
 // module.cpp: the native half of the Python package: the filter, the host session, rendering.
 #include "host/batch/batch_inputs.h"
 #include "host/dump/item_decoder.h"
+#include "host/inspect/drawing_report.h"
 #include "host/output/output_file.h"
 #include "host/render/render_output.h"
 #include "host/session/filter_loader.h"
@@ -294,6 +295,12 @@ class Reader {
     bool Ended() {
         return Locked([](drawview::HostSession &session) { return session.Ended(); });
     }
+    // Why the drawing is damaged, once it has ended; empty for a whole one.
+    std::string Damage() {
+        return Locked([](drawview::HostSession &session) {
+            return session.Ended() ? session.Damage() : std::string();
+        });
+    }
     int Calls() {
         return Locked([](drawview::HostSession &session) { return session.Calls(); });
     }
@@ -440,6 +447,36 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     return py::make_tuple(outcome, bytes, notes, error, bytesIn, out.size());
 }
 
+// check, info and text of a drawing, as drawview gives them: what is "check" gives
+// (status, reason), "info" the record of info --json as a dict, "text" a list of the
+// strings of text --json, and for both of these the status and reason too.
+py::tuple Inspect(const py::object &source, const std::string &what, const std::string &name) {
+    std::string error;
+    std::unique_ptr<DrawingSource> input = MakeSource(source, error);
+    drawview::DrawingReport report;
+    report.check = {drawview::ReadStatus::Failed, error};
+    if (input != nullptr) {
+        py::gil_scoped_release release;
+        if (what == "check") {
+            report.check = drawview::CheckDrawing(TheFilter(), *input);
+        } else {
+            report = drawview::ReportDrawing(TheFilter(), *input);
+        }
+    }
+    input.reset();
+    py::object value = py::none();
+    if (what == "info") {
+        value = ToPython(drawview::InfoValue(report, name));
+    } else if (what == "text") {
+        py::list strings;
+        for (const drawview::TextString &t : report.strings) {
+            strings.append(ToPython(drawview::TextStringValue(t)));
+        }
+        value = strings;
+    }
+    return py::make_tuple(report.check.status, report.check.reason, value);
+}
+
 } // namespace
 
 } // namespace drawfilter_py
@@ -477,6 +514,7 @@ PYBIND11_MODULE(_native, m) {
         .def_property_readonly("header", &Reader::Header)
         .def("read_call", &Reader::ReadCall, py::arg("stop_every"))
         .def_property_readonly("ended", &Reader::Ended)
+        .def_property_readonly("damage", &Reader::Damage)
         .def_property_readonly("calls", &Reader::Calls)
         .def_property_readonly("call_limit", &Reader::CallLimit)
         .def_property_readonly("size", &Reader::Size)
@@ -530,6 +568,8 @@ PYBIND11_MODULE(_native, m) {
         "asked only of inputs whose name another wants. For each, '' when it may write its "
         "output, else why not.");
 
+    m.def("inspect", &Inspect, py::arg("source"), py::arg("what"), py::arg("name"),
+          "check, info or text of a drawing: (status, reason, value).");
     m.def("render", &Render, py::arg("source"), py::arg("format"), py::arg("width"), py::arg("dpi"),
           py::arg("path"), py::arg("write_partial"),
           "Renders a drawing: (outcome, bytes, notes, error, bytes in, bytes out).");

@@ -254,8 +254,8 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     // costs its 4 segments (256 units) and the page's 4,320,000 pixels, and 5 points
     // measured. The budget is 2^24 + 65,536 per input byte + 8 pages. Then ten small red
     // squares of 2 units (one pixel at 0.5 a unit): box 49..52 after its pixel of margin,
-    // 9 pixels, 4 segments, 2 rows crossed at 16 units a row, 5 points: 302 units each, and
-    // they still fit.
+    // 9 pixels, 4 segments, 2 rows crossed, 5 points: 302 units each on a raster, 272 on a
+    // vector page, and they still fit.
     const std::string source =
         kHead +
         Repeat(200,
@@ -275,15 +275,18 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
     // Its two sides run from -50 to 1850 pixels; counted on the page and its pixel of
-    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows, 16 units a row.
-    const uint64_t perFigure = 5 + 4 * 64 + 3604 * 16 + page;
-    const uint64_t expected = (budget - page) / perFigure; // the background first
-    ASSERT_LT(expected, 200u);
-    // Each large one left out still costs its 5 points measured.
-    const uint64_t left = budget - page - expected * perFigure - 5 * (200 - expected);
-    ASSERT_GE(left, 10u * 302u);
+    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows, 16 units a row on a raster and
+    // one on a vector page (cairo does not scan convert an SVG). The squares' rows: 32 or 2.
     // (A PDF page has its physical size whatever the width asked.)
     for (Format format : {Format::Png, Format::Svg}) {
+        const uint64_t rowUnits = format == Format::Png ? 16 : 1;
+        const uint64_t perFigure = 5 + 4 * 64 + 3604 * rowUnits + page;
+        const uint64_t square = 5 + 4 * 64 + 9 + 2 * rowUnits;
+        const uint64_t expected = (budget - page) / perFigure; // the background first
+        ASSERT_LT(expected, 200u);
+        // Each large one left out still costs its 5 points measured.
+        const uint64_t left = budget - page - expected * perFigure - 5 * (200 - expected);
+        ASSERT_GE(left, 10u * square);
         std::vector<uint8_t> out;
         RenderResult r = Render(bytes, format, out, 2400);
         EXPECT_EQ(r.status, RenderStatus::DrawnInPart) << Name(format);
@@ -292,7 +295,7 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
         EXPECT_EQ(r.work.budget, budget);
         EXPECT_EQ(r.work.figuresDrawn, expected + 10) << Name(format);
         EXPECT_EQ(r.work.figuresLeftOut, 200 - expected) << Name(format);
-        EXPECT_EQ(r.work.units, page + expected * perFigure + 5 * (200 - expected) + 10 * 302)
+        EXPECT_EQ(r.work.units, page + expected * perFigure + 5 * (200 - expected) + 10 * square)
             << Name(format);
         EXPECT_FALSE(out.empty());
         ASSERT_EQ(r.notes.size(), 1u);

@@ -143,7 +143,9 @@ const Case kCases[] = {
     {"an escape sequence in a name", "dump \"$(printf 'a\\033[2Jb.sgf')\"", 1,
      "a\\x1b[2Jb.sgf: cannot open: No such file or directory", "", ""},
     {"an unknown command", "frobnicate", 2,
-     "drawview: unknown command 'frobnicate' (the commands are dump, render, make, check, info, text)", "", ""},
+     "drawview: unknown command 'frobnicate' (the commands are dump, render, make, check, info, "
+     "text)",
+     "", ""},
     {"no command", "", 2, "drawview: a command is needed", "", ""},
     {"an unknown option", "render --bogus s.sgf -o x.png", 2,
      "drawview: The following argument was not expected: --bogus", "", "x.png"},

@@ -283,22 +283,53 @@ TEST_F(Damage, WholeDrawingsAreWhole) {
         ReadResult r = Read(bytes, log, true);
         EXPECT_EQ(r.status, ReadStatus::Ok) << name << ": " << r.error;
     }
+    // The render corpus's drawings whose records all lie inside the file, by their framing:
+    // whole, unless a record read whole by the filter's fixed layout of its type (an object
+    // record shorter than its fields, say) takes the filter past the file's end.
+    int corpusWhole = 0, readPast = 0;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(DRAWVIEW_FUZZ_DIR) + "/corpus/render")) {
+        std::string text = ReadFile(entry.path().string());
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        MemorySource source(bytes);
+        if (!WalkFraming(source).Whole()) {
+            continue;
+        }
+        ItemLog log;
+        ReadResult r = Read(bytes, log, true);
+        if (r.status == ReadStatus::Ok) {
+            ++corpusWhole;
+            continue;
+        }
+        ++readPast;
+        EXPECT_EQ(r.error, "truncated: the drawing ends at byte " + std::to_string(bytes.size()) +
+                               ", and its records as read run on past it")
+            << entry.path();
+    }
+    EXPECT_GT(corpusWhole, 2 * readPast) << corpusWhole << " whole, " << readPast << " read past";
     // Drawings of random records of every kind, plain, run-length and dense, with escaped
     // lengths: each ends at its end record.
     std::mt19937 rng(1905);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const uint8_t kinds[] = {2, 4, 5, 6, 7, 8, 10, 17, 21, 31, 33, 34, 36, 200, 255};
+    // Each kind with the fewest body bytes its reader takes (a fixed layout is read whole).
+    const struct {
+        uint8_t type;
+        int least;
+    } kinds[] = {{2, 0},   {4, 0},   {5, 4},  {6, 0},  {7, 0},  {8, 0},   {10, 0}, {17, 1},
+                 {21, 51}, {31, 14}, {33, 2}, {34, 0}, {36, 0}, {200, 0}, {255, 1}};
     for (int i = 0; i < 1000; ++i) {
         const int mode = i % 3;
         drawenc::Drawing d = mode == 2 ? drawenc::BeginDense(2) : drawenc::Begin(mode == 0 ? 1 : 2);
         const int records = pick(0, 12);
         for (int k = 0; k < records; ++k) {
-            std::vector<uint8_t> body(static_cast<size_t>(pick(0, 1) ? pick(0, 40) : pick(0, 600)));
+            const auto &kind = kinds[pick(0, std::size(kinds) - 1)];
+            std::vector<uint8_t> body(
+                static_cast<size_t>(std::max(kind.least, pick(0, 1) ? pick(0, 40) : pick(0, 600))));
             const int fill = pick(0, 2);
             for (uint8_t &b : body) {
                 b = static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 0xFF : pick(0, 255));
             }
-            drawenc::Record(d, kinds[pick(0, sizeof kinds - 1)], body,
+            drawenc::Record(d, kind.type, body,
                             pick(0, 3) == 0 ? drawenc::Framing::Escape : drawenc::Framing::Auto);
         }
         drawenc::Record(d, drawenc::RecEndOfDrawing, {});

@@ -143,6 +143,16 @@ TEST(Info, HandWorkedValuesOfTheHouse) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"records\":15,"), std::string::npos) << run.out;
+    // A record of a type the reader skips is counted without a name; type 0 once found a
+    // row of zeros past the end of the type table and crashed.
+    WriteFile(dir.File("zero.src"), "version 1\nextent 0 0 100 100\nraw type=0 00\nend\n");
+    ASSERT_EQ(Drawview({"make", dir.File("zero.src"), "-o", dir.File("zero.sgf")}).status, 0);
+    run = Drawview({"info", "--json", dir.File("zero.sgf")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"records\":3,\"records-by-type\":[{\"type\":0,\"name\":\"\","
+                           "\"count\":1},{\"type\":14,"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(Text, TheStringsOfTheDumpInDrawingOrder) {

@@ -414,6 +414,30 @@ TEST(PixbufHostile, PastTheByteLimitIsAnError) {
 
 // Every cut of two drawings, the render fuzz corpus and its regressions: each gives a picture
 // or an error, never a crash or both missing.
+TEST(PixbufHostile, ACutDrawingShowsItsWholeRecords) {
+    // The house cut after 700 bytes ends inside its 16th record (the smoke): the ground, the
+    // wall, the roof and the chimney came before it; the door and the sun come after.
+    const std::vector<uint8_t> house = ReadBytes(Example("house"));
+    const std::vector<uint8_t> cut(house.begin(), house.begin() + 700);
+    Loaded loaded = LoadInChunks(cut, 512, false, 0, 0);
+    ASSERT_NE(loaded.pixbuf, nullptr) << loaded.Message();
+    ASSERT_EQ(gdk_pixbuf_get_width(loaded.pixbuf), 960);
+    const struct {
+        int x, y;
+        uint32_t rgb;
+        const char *what;
+    } points[] = {
+        {80, 660, 0x3C9A3C, "ground"},
+        {260, 500, 0xE8C890, "wall"},
+        {420, 260, 0xB03020, "roof"},
+        {420, 480, 0xE8C890, "wall, where the door is not"},
+        {820, 120, 0xCFE8FF, "sky, where the sun is not"},
+    };
+    for (const auto &p : points) {
+        EXPECT_EQ(At(loaded.pixbuf, p.x, p.y), p.rgb) << p.what;
+    }
+}
+
 TEST(PixbufHostile, CutsAndFuzzInputsGiveAPictureOrAnError) {
     std::vector<std::vector<uint8_t>> inputs;
     for (const char *name : {"house", "text-rle"}) {

@@ -193,7 +193,10 @@ Converted Convert(const uint8_t *data, size_t size, SizeRequest request, void *u
     HeaderSink header;
     HeaderSource headerBytes(data, size, header);
     drawview::ReadResult read = drawview::ReadDrawing(*filter, headerBytes, header);
-    if (read.status != drawview::ReadStatus::Ok || !header.got) {
+    // The source reads as ended past the header, so the read counts as cut short whatever
+    // the file: only the header is wanted here, and the render below judges the file.
+    if ((read.status != drawview::ReadStatus::Ok && read.status != drawview::ReadStatus::Damaged) ||
+        !header.got) {
         Fail(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
              read.error.empty() ? "the filter delivered no drawing header" : read.error);
         return converted;
@@ -225,8 +228,9 @@ Converted Convert(const uint8_t *data, size_t size, SizeRequest request, void *u
              result.error.empty() ? "it could not be drawn" : result.error);
         return converted;
     }
-    // A drawing that the render budget ended early is shown with what was drawn, as drawview
-    // writes it: a picture in part is more use in a viewer or a thumbnail than none.
+    // A drawing that the render budget ended early, or a damaged one (cut short, say), is
+    // shown with what was drawn, as drawview writes it: a picture in part is more use in a
+    // viewer or a thumbnail than none.
     converted.pixbuf = ToPixbuf(image, error);
     cairo_surface_destroy(image);
     return converted;

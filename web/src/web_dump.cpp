@@ -38,6 +38,11 @@ const Filter *LinkedFilter() {
     return &filter;
 }
 
+const Filter *BeginCall() {
+    LastResult() = {};
+    return LinkedFilter();
+}
+
 } // namespace drawview::web
 
 using drawview::web::LastResult;
@@ -62,8 +67,7 @@ EMSCRIPTEN_KEEPALIVE const char *web_message() { return LastResult().message.c_s
 EMSCRIPTEN_KEEPALIVE int web_dump(const uint8_t *bytes, uint32_t size) {
     using namespace drawview;
     web::WebResult &result = LastResult();
-    result = {};
-    const Filter *filter = web::LinkedFilter();
+    const Filter *filter = web::BeginCall();
     if (filter == nullptr) {
         return static_cast<int>(ReadStatus::Failed);
     }
@@ -91,8 +95,7 @@ EMSCRIPTEN_KEEPALIVE int web_dump(const uint8_t *bytes, uint32_t size) {
 EMSCRIPTEN_KEEPALIVE int web_info(const uint8_t *bytes, uint32_t size, const char *name) {
     using namespace drawview;
     web::WebResult &result = LastResult();
-    result = {};
-    const Filter *filter = web::LinkedFilter();
+    const Filter *filter = web::BeginCall();
     if (filter == nullptr) {
         return static_cast<int>(ReadStatus::Failed);
     }

@@ -23,4 +23,8 @@ WebResult &LastResult();
 // as the last result's message.
 const Filter *LinkedFilter();
 
+// The start of every entry point: clears the last result and gives the linked filter, or
+// null with the reason as the message.
+const Filter *BeginCall();
+
 } // namespace drawview::web

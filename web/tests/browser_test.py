@@ -163,6 +163,19 @@ def main():
         check(svg.exists() and svg.read_bytes() == native_svg.read_bytes(),
               "the downloaded SVG is drawview's")
 
+        # Zoomed in past the picture's own size, it is drawn again, sharper, at the same place.
+        before = browser.execute_script(
+            "const p = document.getElementById('picture');"
+            "for (let i = 0; i < 6; i++) document.getElementById('zoom-in').click();"
+            "return [p.naturalWidth, p.getBoundingClientRect().width]")
+        wait_for(browser, "the sharper picture",
+                 f"return document.getElementById('picture').naturalWidth > {before[0]}")
+        after = browser.execute_script(
+            "const p = document.getElementById('picture');"
+            "return [p.naturalWidth, p.getBoundingClientRect().width]")
+        check(abs(after[1] - before[1]) < 1,
+              f"zoomed in, the picture is drawn again at {after[0]} pixels wide, shown as before")
+
         # A drawing that keeps the renderer busy: the page must answer while it draws, and
         # the next drawing must open without waiting for it.
         hostile = scratch / "busy.sgf"
@@ -171,7 +184,7 @@ def main():
         lines += [f"rectangle corner1={i % 50},{i % 40} corner2={32000 - i % 50},{24000 - i % 40}"
                   " fill=cross fill-colour=#204080 colour=#000000 pen-width=400"
                   for i in range(4000)]
-        source.write_text("\n".join(lines) + "\n")
+        source.write_text("\n".join(lines) + "\nend\n")
         native("make", str(source), "-o", str(hostile))
         browser.find_element(By.ID, "file").send_keys(str(hostile))
         wait_for(browser, "the busy drawing's start",
@@ -188,6 +201,19 @@ def main():
                  "return p.dataset.status === 'drawn' && p.complete && p.naturalWidth > 0"
                  " && document.getElementById('status').textContent.startsWith('house')")
         print("ok: the next drawing opened while the busy one was drawing")
+
+        # A drawing by address, from the page's own server only.
+        (site / "drawings").mkdir(exist_ok=True)
+        (site / "drawings/house.sgf").write_bytes(house.read_bytes())
+        browser.get(url + "?src=drawings/house.sgf")
+        wait_for(browser, "the house by ?src=",
+                 "const p = document.getElementById('picture');"
+                 "return p.dataset.status === 'drawn' && p.complete && p.naturalWidth > 0")
+        print("ok: ?src= opens a drawing from the same origin")
+        browser.get(url + "?src=http://192.0.2.1/house.sgf")
+        wait_for(browser, "the refusal of another origin", "return document.getElementById('status')"
+                 ".textContent.includes('own server only')")
+        print("ok: ?src= refuses another origin")
 
         # The single file from file://: its worker from a Blob, the wasm inside.
         browser.get((site / "drawview-viewer.html").as_uri())

@@ -67,6 +67,19 @@ async function main() {
     const viewer = api.wrap(await load('drawview-web'));
     const items = api.wrap(await load('drawfilter-web'));
     assert(!items.render, 'drawfilter-web renders nothing');
+    // The formats are the engine's table's, less the editable drawing, which the web build
+    // leaves out; a format or size outside drawview's bounds is refused, not drawn.
+    assert.deepStrictEqual(viewer.formats, ['svg', 'png', 'pdf']);
+    const house = fs.readFileSync(path.join(nativeBuild, 'examples/house.sgf'));
+    for (const [options, said] of [[{ format: 'odg' }, /no such format: the formats are svg, png or pdf/],
+                                   [{ width: 16385 }, /width must be 1 to 16384/],
+                                   [{ format: 'svg', dpi: NaN }, /dpi must be 1 to 20000/],
+                                   [{ dpi: 0.5 }, /dpi must be 1 to 20000/]]) {
+        const refused = viewer.render(house, options);
+        assert.strictEqual(refused.status, 'failed', JSON.stringify(options));
+        assert.match(refused.message, said);
+        assert.strictEqual(refused.bytes.length, 0);
+    }
     let failures = 0;
     let checks = 0;
     const list = drawings();
