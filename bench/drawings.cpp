@@ -32,6 +32,7 @@ struct Style {
     bool unusedFilled = false;   // the fields the reader drops hold data, not zeros
     bool escapeFraming = false;  // every length after the escape
     bool skippedRecords = false; // a record of a type the reader skips after every object
+    bool otherMix = false;       // the separate encoder's forms together (the *Mix families)
 };
 
 struct Builder {
@@ -40,6 +41,9 @@ struct Builder {
     Authored out;
     Lcg lcg;
     bool transformed = false; // the latest header has a transform
+    // The reader's header scan has ended: records may be short from now on (the scan frames
+    // by the declared lengths, so a short header record would lose it its place).
+    bool pastScan = false;
 
     Builder(Coding coding, const Style &withStyle)
         : style(withStyle),
@@ -48,13 +52,23 @@ struct Builder {
         out.decodedBytes = drawing.bytes.size();
     }
 
-    void Add(uint8_t type, const std::vector<uint8_t> &body) {
-        const bool escape = style.escapeFraming || body.size() >= 255;
-        drawenc::Record(drawing, type, body,
-                        style.escapeFraming ? drawenc::Framing::Escape : drawenc::Framing::Auto);
+    bool Chance(uint32_t percent) { return lcg.Next() % 100 < percent; }
+
+    void Add(uint8_t type, const std::vector<uint8_t> &body) { AddTaken(type, body, body.size()); }
+
+    // A record whose framing declares declared bytes while the reader takes the whole body.
+    void AddTaken(uint8_t type, const std::vector<uint8_t> &body, size_t declared) {
+        const bool escapeAsked = style.escapeFraming || (style.otherMix && Chance(10));
+        const bool escape = escapeAsked || declared >= 255;
+        drawenc::RecordTaken(drawing, type, static_cast<uint16_t>(declared), body,
+                             escapeAsked ? drawenc::Framing::Escape : drawenc::Framing::Auto);
         out.decodedBytes += (escape ? 4 : 2) + body.size();
         ++out.records;
+        pastScan = pastScan || type == drawenc::RecObject;
     }
+
+    // Whether the next object or text record is to be short.
+    bool Short() { return style.otherMix && pastScan && Chance(10); }
 
     Point Pt() { return {lcg.Coord(4000), lcg.Coord(5000)}; }
     drawenc::FillData Fill() {
@@ -62,10 +76,9 @@ struct Builder {
         return {static_cast<uint8_t>(r & 0xC3), static_cast<uint8_t>(r >> 4),
                 static_cast<uint8_t>(r >> 10), static_cast<uint8_t>(r >> 16), 0};
     }
-    drawenc::ObjectHeader Header(int8_t kind) {
-        drawenc::ObjectHeader h;
-        h.kind = kind;
-        h.style = static_cast<uint8_t>(lcg.Next() & 7);
+    int16_t NonZero(int range) { return static_cast<int16_t>(1 + lcg.Coord(range)); }
+
+    void BoxAndColour(drawenc::ObjectHeader &h) {
         h.x1 = lcg.Coord(3000);
         h.y1 = lcg.Coord(4000);
         h.x2 = static_cast<int16_t>(h.x1 + lcg.Coord(800));
@@ -73,6 +86,36 @@ struct Builder {
         h.r = static_cast<uint8_t>(lcg.Next());
         h.g = static_cast<uint8_t>(lcg.Next());
         h.b = static_cast<uint8_t>(lcg.Next());
+    }
+
+    // A header as the separate encoder writes it: every field set or left at zero on its own.
+    drawenc::ObjectHeader MixHeader(int8_t kind) {
+        drawenc::ObjectHeader h;
+        h.kind = kind;
+        h.style = Chance(30) ? static_cast<uint8_t>(lcg.Next()) : 0;
+        BoxAndColour(h);
+        if (Chance(40)) {
+            h.shiftX = static_cast<int16_t>(NonZero(400) - 200);
+            h.shiftY = NonZero(200);
+        }
+        if (Chance(40)) {
+            h.widthChange = static_cast<int16_t>(NonZero(100) - 50);
+            h.heightChange = NonZero(50);
+        }
+        if (Chance(40)) {
+            h.angle = NonZero(3599);
+        }
+        return h;
+    }
+
+    drawenc::ObjectHeader Header(int8_t kind) {
+        if (style.otherMix) {
+            return MixHeader(kind);
+        }
+        drawenc::ObjectHeader h;
+        h.kind = kind;
+        h.style = static_cast<uint8_t>(lcg.Next() & 7);
+        BoxAndColour(h);
         transformed = style.transformEvery != 0 && lcg.Next() % style.transformEvery == 0;
         if (transformed) {
             h.shiftX = static_cast<int16_t>(1 + lcg.Coord(200));
@@ -83,8 +126,33 @@ struct Builder {
         }
         return h;
     }
+    // An object record of the separate encoder: short (55 bytes stored, a length below
+    // them), or with trailing group A and up to 40 bytes after it on about half of the rest.
+    void MixObject(const drawenc::ObjectHeader &header, const std::vector<uint8_t> &section) {
+        const bool shortRecord = Short();
+        std::optional<drawenc::TrailingA> a;
+        if (!shortRecord && Chance(55)) {
+            a = drawenc::TrailingA{NonZero(20), 0, 0};
+            if (Chance(40)) {
+                a->rotShiftX = NonZero(3000);
+                a->rotShiftY = lcg.Coord(4000);
+            }
+        }
+        std::vector<uint8_t> body = drawenc::Object(header, section, a);
+        if (a) {
+            for (uint32_t more = lcg.Next() % 41; more != 0; --more) {
+                body.push_back(static_cast<uint8_t>(lcg.Next()));
+            }
+        }
+        AddTaken(drawenc::RecObject, body, shortRecord ? lcg.Next() % body.size() : body.size());
+    }
+
     void Object(const drawenc::ObjectHeader &header, const std::vector<uint8_t> &section,
                 bool trailing = true) {
+        if (style.otherMix) {
+            MixObject(header, section);
+            return;
+        }
         std::optional<drawenc::TrailingA> a;
         if (trailing || style.groupsBC || transformed) {
             a = drawenc::TrailingA{static_cast<int16_t>(1 + lcg.Coord(20)), 0, 0};
@@ -137,7 +205,41 @@ struct Builder {
         }
     }
 
+    // A shape of a kind picked at random: every figure kind, and one in twenty a kind without
+    // a figure, whose section the reader skips.
+    void MixShape() {
+        static constexpr std::array<int8_t, 10> kFigures = {0, 9, 13, 14, 3, 10, 11, 6, 15, 18};
+        static constexpr std::array<int8_t, 8> kOthers = {4, 7, 12, 21, 30, 45, 90, -3};
+        if (lcg.Next() % 20 == 0) {
+            Object(Header(kOthers[lcg.Next() % kOthers.size()]),
+                   drawenc::FourPointSection(Fill(), Pt(), Pt(), Pt(), Pt()));
+            return;
+        }
+        const int8_t kind = kFigures[lcg.Next() % kFigures.size()];
+        switch (kind) {
+        case 3:
+        case 10:
+        case 11:
+            Object(Header(kind), drawenc::TwoPointSection(Fill(), Pt(), Pt(), NonZero(100)));
+            break;
+        case 6:
+            Object(Header(kind), drawenc::LineSection(Pt(), Pt()));
+            break;
+        case 15:
+        case 18:
+            Object(Header(kind), drawenc::ThreePointSection(Fill(), Pt(), Pt(), Pt()));
+            break;
+        default:
+            Object(Header(kind), drawenc::FourPointSection(Fill(), Pt(), Pt(), Pt(), Pt()));
+            break;
+        }
+    }
+
     void Shape() {
+        if (style.otherMix) {
+            MixShape();
+            return;
+        }
         switch (lcg.Next() % 6) {
         case 0:
             Object(Header(3), drawenc::TwoPointSection(Fill(), Pt(), Pt(), int16_t{40}));
@@ -169,8 +271,36 @@ struct Builder {
             at.y = static_cast<int16_t>(at.y + lcg.Coord(41) - 20);
             p = at;
         }
-        Object(Header(lcg.Next() % 2 == 0 ? 1 : 8), drawenc::PolySection(Fill(), 0));
+        Object(Header(PolyKind()), drawenc::PolySection(Fill(), 0));
         Add(drawenc::RecPointData, drawenc::PointData(points));
+    }
+
+    // Polygon or polyline; the separate encoder's of every poly kind.
+    int8_t PolyKind() {
+        static constexpr std::array<int8_t, 6> kPolys = {1, 8, 16, 19, 23, 24};
+        if (style.otherMix) {
+            return kPolys[lcg.Next() % kPolys.size()];
+        }
+        return lcg.Next() % 2 == 0 ? 1 : 8;
+    }
+
+    // Text block kind: 25, or 25 and 29 from the separate encoder.
+    int8_t BlockKind() { return style.otherMix && lcg.Next() % 2 != 0 ? 29 : 25; }
+
+    // The header of a text block, short when the separate encoder makes it so.
+    void AddTextHeader(const std::vector<uint8_t> &body) {
+        AddTaken(drawenc::RecTextHeader, body, Short() ? lcg.Next() % body.size() : body.size());
+    }
+
+    // A text line; a short one declares a length that ends inside its last sub-record, which
+    // the reader still reads whole.
+    void AddTextLine(const std::vector<drawenc::SubRecord> &subs) {
+        const std::vector<uint8_t> body = drawenc::TextLine(subs);
+        size_t declared = body.size();
+        if (Short() && !subs.empty()) {
+            declared -= 1 + lcg.Next() % (subs.back().size() - 1);
+        }
+        AddTaken(drawenc::RecTextLine, body, declared);
     }
 
     std::string Words(size_t length) {
@@ -198,16 +328,17 @@ struct Builder {
             return;
         }
         const int lines = 2 + static_cast<int>(lcg.Next() % 5);
-        Object(Header(25), drawenc::TextBlockSection(lcg.Coord(3000), lcg.Coord(4000), true));
-        Add(drawenc::RecTextHeader, drawenc::TextHeader(0, static_cast<uint8_t>(1 + lcg.Next() % 4),
-                                                        0, 100, static_cast<int16_t>(lines)));
+        Object(Header(BlockKind()),
+               drawenc::TextBlockSection(lcg.Coord(3000), lcg.Coord(4000), true));
+        AddTextHeader(drawenc::TextHeader(0, static_cast<uint8_t>(1 + lcg.Next() % 4), 0, 100,
+                                          static_cast<int16_t>(lines)));
         for (int i = 0; i < lines; ++i) {
             std::vector<drawenc::SubRecord> subs;
             if (i == 0) {
                 subs.push_back(drawenc::SubFont(static_cast<uint8_t>(1 + lcg.Next() % 4), 1, 110));
             }
             subs.push_back(drawenc::SubString(0, 0, Words(30 + lcg.Next() % 90)));
-            Add(drawenc::RecTextLine, drawenc::TextLine(subs));
+            AddTextLine(subs);
         }
     }
 
@@ -215,9 +346,10 @@ struct Builder {
     // short strings, each after a font sub-record, some after an angle.
     void TextShort() {
         const int lines = 1 + static_cast<int>(lcg.Next() % 4);
-        Object(Header(25), drawenc::TextBlockSection(lcg.Coord(3000), lcg.Coord(4000), true));
-        Add(drawenc::RecTextHeader, drawenc::TextHeader(0, static_cast<uint8_t>(1 + lcg.Next() % 4),
-                                                        0, 100, static_cast<int16_t>(lines)));
+        Object(Header(BlockKind()),
+               drawenc::TextBlockSection(lcg.Coord(3000), lcg.Coord(4000), true));
+        AddTextHeader(drawenc::TextHeader(0, static_cast<uint8_t>(1 + lcg.Next() % 4), 0, 100,
+                                          static_cast<int16_t>(lines)));
         for (int i = 0; i < lines; ++i) {
             std::vector<drawenc::SubRecord> subs;
             const int strings = 2 + static_cast<int>(lcg.Next() % 4);
@@ -230,7 +362,7 @@ struct Builder {
                 }
                 subs.push_back(drawenc::SubString(lcg.Coord(400), 0, Words(2 + lcg.Next() % 12)));
             }
-            Add(drawenc::RecTextLine, drawenc::TextLine(subs));
+            AddTextLine(subs);
         }
     }
 
@@ -251,14 +383,16 @@ struct Builder {
         for (Point &p : points) {
             p = Pt();
         }
-        Object(Header(lcg.Next() % 2 == 0 ? 1 : 8), drawenc::PolySection(Fill(), 0));
+        Object(Header(PolyKind()), drawenc::PolySection(Fill(), 0));
         Add(drawenc::RecPointData, drawenc::PointData(points));
     }
 
     // A small group of shapes at the top level.
     void SmallGroup() {
         const int members = 2 + static_cast<int>(lcg.Next() % 4);
-        Object(Header(20), drawenc::GroupSection(Fill(), static_cast<uint16_t>(members)));
+        static constexpr std::array<int8_t, 4> kGroups = {17, 20, 27, 28};
+        const int8_t kind = style.otherMix ? kGroups[lcg.Next() % kGroups.size()] : int8_t{20};
+        Object(Header(kind), drawenc::GroupSection(Fill(), static_cast<uint16_t>(members)));
         for (int i = 0; i < members; ++i) {
             Shape();
         }
@@ -325,6 +459,14 @@ std::string_view NameOf(Family family) {
         return "points_short";
     case Family::Mixed:
         return "mixed";
+    case Family::ShapesMix:
+        return "shapes_mix";
+    case Family::TextMix:
+        return "text_mix";
+    case Family::MixedMix:
+        return "mixed_mix";
+    case Family::PointsMix:
+        return "points_mix";
     }
     return "?";
 }
@@ -372,6 +514,12 @@ Style StyleOf(Family family) {
     case Family::ShapesSkipped:
         style.skippedRecords = true;
         break;
+    case Family::ShapesMix:
+    case Family::TextMix:
+    case Family::MixedMix:
+    case Family::PointsMix:
+        style.otherMix = true;
+        break;
     default:
         break;
     }
@@ -393,6 +541,7 @@ Authored Author(Family family, Coding coding, size_t decodedBytes) {
         case Family::ShapesTrailing:
         case Family::ShapesEscaped:
         case Family::ShapesSkipped:
+        case Family::ShapesMix:
             b.Shape();
             break;
         case Family::TextShort:
@@ -405,12 +554,15 @@ Authored Author(Family family, Coding coding, size_t decodedBytes) {
             b.PolygonShort();
             break;
         case Family::Mixed:
+        case Family::MixedMix:
             b.Mixed();
             break;
         case Family::Points:
+        case Family::PointsMix:
             b.Polygon();
             break;
         case Family::Text:
+        case Family::TextMix:
             b.TextBlock();
             break;
         case Family::Groups:
@@ -419,13 +571,9 @@ Authored Author(Family family, Coding coding, size_t decodedBytes) {
         }
     }
     b.Add(drawenc::RecEndOfDrawing, drawenc::EndOfDrawing());
+    b.out.runCodes = b.drawing.runCodes;
     b.out.bytes = std::move(b.drawing.bytes);
     return std::move(b.out);
-}
-
-size_t RunCodes(const std::vector<uint8_t> &bytes) {
-    const std::optional<drawenc::ReadBack> back = drawenc::ReadRecords(bytes);
-    return back ? back->runCodes : 0;
 }
 
 } // namespace benchdraw

@@ -21,6 +21,16 @@ enum class Family {
     XShapes, // the shapes so, each with a shift, a size change and a rotation
     Mixed,   // shapes (a third with transforms), short polygons, text (some of it as lines of
              // short strings each after its own font), single strings and small groups
+    // Four families as a separate encoder writes them, all its forms together: a tenth of the
+    // records of every type with the length after the escape; a tenth of the object and text
+    // records short (their declared length below what the reader takes, the bytes it takes
+    // stored all the same); object kinds picked at random, a random style byte on 30% of the
+    // objects; about half the objects with trailing group A and then 0 to 40 further bytes;
+    // the shift, the size change, the angle and the rotation shift each non-zero on 40%.
+    ShapesMix, // the shapes so, of every figure kind (and a few kinds without a figure)
+    TextMix,   // the text so, blocks of kind 25 or 29
+    MixedMix,  // the mixed content so, groups of every group kind
+    PointsMix, // the polygons so, of every poly kind
     // The single forms of other encoders that the families above leave out, one at a time
     // (filter_bench --variants):
     ShapesTransformed, // the shapes with a shift, size change and rotation on every object
@@ -46,14 +56,12 @@ struct Authored {
     std::vector<uint8_t> bytes;
     size_t decodedBytes = 0; // the size of the same drawing stored plain
     size_t records = 0;
+    size_t runCodes = 0; // the run codes in the record bodies; 0 for a plain drawing
 };
 
 // A drawing of the family with at least decodedBytes of content, stored as coding says. The
 // content depends only on the family and the size, so the drawings of one size decode to the
 // same records in every coding.
 Authored Author(Family family, Coding coding, size_t decodedBytes);
-
-// The run codes in the record bodies of a run-length drawing; 0 for a plain one.
-size_t RunCodes(const std::vector<uint8_t> &bytes);
 
 } // namespace benchdraw

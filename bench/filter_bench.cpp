@@ -244,7 +244,7 @@ std::vector<std::unique_ptr<Case>> &Cases() {
 const Case &AddCase(std::string name, benchdraw::Family family, benchdraw::Coding coding,
                     size_t size) {
     benchdraw::Authored drawing = benchdraw::Author(family, coding, size);
-    const size_t runCodes = benchdraw::RunCodes(drawing.bytes);
+    const size_t runCodes = drawing.runCodes;
     auto c = std::make_unique<Case>(
         Case{std::move(name), std::move(drawing), coding != benchdraw::Coding::Plain, runCodes});
     Cases().push_back(std::move(c));
@@ -496,8 +496,9 @@ int main(int argc, char **argv) {
     using benchdraw::Coding;
     using benchdraw::Family;
     std::vector<const Case *> families;
-    std::vector<Family> table = {Family::Shapes, Family::Points,  Family::Text,
-                                 Family::Groups, Family::XShapes, Family::Mixed};
+    std::vector<Family> table = {
+        Family::Shapes, Family::Points,    Family::Text,    Family::Groups,   Family::XShapes,
+        Family::Mixed,  Family::ShapesMix, Family::TextMix, Family::MixedMix, Family::PointsMix};
     if (variants) {
         table = {Family::ShapesTransformed, Family::ShapesVersion1, Family::ShapesTrailing,
                  Family::ShapesEscaped,     Family::ShapesSkipped,  Family::TextShort,

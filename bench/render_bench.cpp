@@ -6,7 +6,8 @@
 // count as 1 KB, since a page costs something whatever the input. Printed per format: the
 // house's milliseconds per KB, the worst of the corpus and of the hostile set, and their
 // ratio to the house; then every hostile drawing with its time, counted work, share of the
-// budget, status and output bytes. Run by scripts/bench.sh; not part of the tests.
+// budget, status and output bytes. First, each example's PNG render time and file size. Run by
+// scripts/bench.sh; not part of the tests.
 #include "host/make/make_source.h"
 #include "host/render/render_output.h"
 #include "host/session/filter_loader.h"
@@ -363,6 +364,22 @@ int main(int argc, char **argv) {
         }
         hostile.push_back(std::move(input));
     }
+
+    // The examples' PNG pages: the time of a whole render in the process and the file's
+    // size, which the PNG writer's deflate level trades against each other.
+    std::printf("%-10s %10s %12s\n", "example", "PNG ms", "PNG bytes");
+    for (const char *name : {"house", "chart", "diagram", "text"}) {
+        std::ifstream in(sourceDir + "/examples/" + name + ".src");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Input example{name, {}};
+        if (!MakeDrawing(text, example.name + ".src", false, example.bytes, error)) {
+            std::fprintf(stderr, "%s.src: %s\n", name, error.c_str());
+            return 1;
+        }
+        const Measured m = RenderTimed(filter, example, Format::Png, 9);
+        std::printf("%-10s %10.2f %12zu\n", name, m.ms, m.outBytes);
+    }
+    std::printf("\n");
 
     std::vector<Format> formats;
     for (const FormatInfo &info : kFormats) {

@@ -221,8 +221,23 @@ inline bool PeekDataByte(const VwInstance *instance, uint8_t *byte) {
 inline constexpr int32_t kFieldSlack = 32;
 
 // n data bytes of a fixed-layout field into local, which has room for n + kFieldSlack: as
-// ReadDataBytes reads them, with the bytes past the field's written as well.
-void DecodeField(uint8_t *local, int32_t n, VwInstance *instance);
+// ReadDataBytes reads them, with the bytes past the field's written as well. Where the
+// target has SSE2, a run-length field is decoded 32 stored bytes at a time
+// (data_bytes_sse2.cpp); elsewhere one at a time (data_bytes.cpp).
+#if defined(__SSE2__)
+inline constexpr bool kFieldWindows = true;
+#else
+inline constexpr bool kFieldWindows = false;
+#endif
+void DecodeFieldWindowed(uint8_t *local, int32_t n, VwInstance *instance);
+void DecodeFieldPortable(uint8_t *local, int32_t n, VwInstance *instance);
+inline void DecodeField(uint8_t *local, int32_t n, VwInstance *instance) {
+    if constexpr (kFieldWindows) {
+        DecodeFieldWindowed(local, n, instance);
+    } else {
+        DecodeFieldPortable(local, n, instance);
+    }
+}
 
 // A fixed-layout field of n data bytes in one piece: straight from the buffer when the
 // body is plain and the buffer holds them, otherwise decoded into local (n + kFieldSlack

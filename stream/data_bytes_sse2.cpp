@@ -19,16 +19,19 @@ inline void CopyLiterals(uint8_t *to, const uint8_t *stored, int32_t n) {
     }
 }
 
-} // namespace
-
+// The window loop of the field decoder: the stored bytes from cursor (up to end) into the
+// field from to (up to stop), in whole windows of 32 stored bytes while the buffer's array
+// holds 48 bytes from the cursor (up to lastWindow) and 34 of them are stored bytes, or
+// until the field is full; the byte-at-a-time loop goes on from where it stops. runCount is
+// set when the field ends inside an escape's copies, to those left over.
+//
 // A window's escapes are found at once, as a bit mask; walking it keeps the loads off the
 // chain from one escape to the next, which is only bit arithmetic. The literals between
 // escapes go in 16-byte copies, and each escape's copies overwrite what a copy stored past
 // its literals. Loads may reach past end into stale bytes of an earlier refill, which are
 // never taken.
-FieldWindowsEnd DecodeFieldWindows(const uint8_t *cursor, const uint8_t *const end, uint8_t *to,
-                                   uint8_t *const stop, const uint8_t *lastWindow,
-                                   uint32_t *runCount) {
+inline void FieldWindows(const uint8_t *&cursor, const uint8_t *const end, uint8_t *&to,
+                         uint8_t *const stop, uint32_t &runCount, const uint8_t *lastWindow) {
     const __m128i escapeByte = _mm_set1_epi8(static_cast<char>(0xFF));
     while (to < stop && cursor <= lastWindow && end - cursor >= 34) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cursor));
@@ -45,7 +48,9 @@ FieldWindowsEnd DecodeFieldWindows(const uint8_t *cursor, const uint8_t *const e
             if (literals >= left) {
                 // The field ends among them (or right before the escape).
                 CopyLiterals(to, cursor + pos, left);
-                return {cursor + pos + left, stop};
+                to = stop;
+                cursor += pos + left;
+                return;
             }
             if (literals > 0) {
                 CopyLiterals(to, cursor + pos, literals);
@@ -66,10 +71,20 @@ FieldWindowsEnd DecodeFieldWindows(const uint8_t *cursor, const uint8_t *const e
             pos = at + 3;
             escapes &= ~uint64_t{0} << pos; // the escape's count and byte are no escapes
             if (to == stop) {
-                *runCount = copies - take;
-                return {cursor + pos, to};
+                runCount = copies - take;
+                cursor += pos;
+                return;
             }
         }
     }
-    return {cursor, to};
+}
+
+} // namespace
+
+void DecodeFieldWindowed(uint8_t *local, int32_t n, VwInstance *instance) {
+    DecodeFieldWith(local, n, instance,
+                    [](const uint8_t *&cursor, const uint8_t *end, uint8_t *&to, uint8_t *stop,
+                       uint32_t &runCount, const uint8_t *lastWindow) {
+                        FieldWindows(cursor, end, to, stop, runCount, lastWindow);
+                    });
 }

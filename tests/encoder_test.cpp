@@ -109,6 +109,30 @@ TEST(EncoderFraming, StoredRecordsKeepLengthAndBytesAsGiven) {
     }
 }
 
+TEST(EncoderFraming, ShortRecordsDeclareTheirLengthAndStoreTheBodyAsRecordDoes) {
+    // Two records whose lengths say less than their bodies hold; in the dense drawing the run
+    // of 0xFF goes on into the second body, which frames its length after the escape.
+    struct Case {
+        Drawing drawing;
+        Bytes expected;
+        size_t runCodes;
+    };
+    Case cases[] = {
+        {Begin(1), {2, 4, 0x41, 0x42, 0x42, 0x42, 0xFF, 0xFF, 1, 0, 4, 0xFF, 0x43}, 0},
+        {Begin(2),
+         {2, 4, 0x41, 0xFF, 3, 0x42, 0xFF, 1, 0xFF, 0xFF, 1, 0, 4, 0xFF, 1, 0xFF, 0x43},
+         3},
+        {BeginDense(), {2, 4, 0x41, 0xFF, 3, 0x42, 0xFF, 2, 0xFF, 0xFF, 1, 0, 4, 0x43}, 2},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.runCodes);
+        RecordTaken(c.drawing, 4, 2, Bytes{0x41, 0x42, 0x42, 0x42, 0xFF});
+        RecordTaken(c.drawing, 4, 1, Bytes{0xFF, 0x43}, Framing::Escape);
+        EXPECT_EQ(Records(c.drawing), c.expected);
+        EXPECT_EQ(c.drawing.runCodes, c.runCodes);
+    }
+}
+
 TEST(EncoderFraming, RawAppendsBytesUntouched) {
     Drawing d = Begin(2);
     Raw(d, Bytes{0xFF, 0x42, 0x42, 0x42});

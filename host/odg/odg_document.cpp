@@ -24,6 +24,11 @@ using librevenge::RVNGPropertyList;
 using librevenge::RVNGPropertyListVector;
 
 constexpr double kPointsPerInch = 72;
+// The most XML a shape with its style reference, a text box with its span, and a point of a
+// path ("C 1.2345 2.3456 ..." with its controls) take, for the document's bound.
+constexpr uint64_t kShapeBytes = 256;
+constexpr uint64_t kTextBytes = 512;
+constexpr uint64_t kPointBytes = 64;
 // A hairline's dashes are in surface units; the ODG has none, so they are taken at the
 // page's natural scale of 96 per inch, where a hairline is one pixel wide.
 constexpr double kHairlineUnitsPerInch = 96;
@@ -192,8 +197,8 @@ const HatchForm &HatchFormOf(uint16_t hatch) {
 
 } // namespace
 
-OdgDocument::OdgDocument(const VwDrawingHeader &header, bool flat)
-    : generator_(std::make_unique<OdgGenerator>()), flat_(flat) {
+OdgDocument::OdgDocument(const VwDrawingHeader &header, bool flat, uint64_t maxBytes)
+    : generator_(std::make_unique<OdgGenerator>()), flat_(flat), maxBytes_(maxBytes) {
     const double unitsX = header.unitsX != 0 ? header.unitsX : 480;
     const double unitsY = header.unitsY != 0 ? header.unitsY : 480;
     const double w = std::max(1, std::abs(header.right - header.left)) / unitsX;
@@ -312,24 +317,36 @@ bool OdgDocument::Native(const drawview::Figure &figure) {
     }
 }
 
+bool OdgDocument::Room() {
+    // The generator holds the document until its end, so what it will write is counted here
+    // as each shape goes in: the most XML a shape, a point and a character of text take.
+    if (bytes_ <= maxBytes_) {
+        return true;
+    }
+    ++leftOut_;
+    return false;
+}
+
 void OdgDocument::Figure(const drawview::Figure &figure) {
-    if (finished_ || figure.path.empty()) {
+    if (finished_ || figure.path.empty() || !Room()) {
         return;
     }
     const double linear = Linear(Then(figure.transform, page_));
     Style(figure.pen, figure.fill, figure.Fills(), linear);
+    bytes_ += kShapeBytes;
     if (Native(figure)) {
         return;
     }
     PathWriter w(Then(figure.transform, page_));
     WritePath(figure, w);
+    bytes_ += kPointBytes * w.Steps().count();
     RVNGPropertyList path;
     path.insert("svg:d", w.Steps());
     generator_->drawPath(path);
 }
 
 void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
-    if (finished_ || run.utf8.empty() || !layout.Usable()) {
+    if (finished_ || run.utf8.empty() || !layout.Usable() || !Room()) {
         return;
     }
     // The run's own frame: the reference point, turned by the angle, in reference units.
@@ -366,6 +383,7 @@ void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
     none.insert("draw:stroke", "none");
     none.insert("draw:fill", "none");
     generator_->setStyle(none);
+    bytes_ += kShapeBytes + kTextBytes + run.utf8.size();
     generator_->startTextObject(box);
     RVNGPropertyList paragraph;
     paragraph.insert("fo:text-align", "start");

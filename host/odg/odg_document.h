@@ -25,8 +25,9 @@ class OdfXmlWriter;
 // matrix maps drawing units to inches from the page's top left corner.
 class OdgDocument final : public FigureTarget {
   public:
-    // flat: one XML document (.fodg); else the parts of a zipped package (.odg).
-    OdgDocument(const VwDrawingHeader &header, bool flat);
+    // flat: one XML document (.fodg); else the parts of a zipped package (.odg). Once the
+    // drawing's XML passes maxBytes, later figures and text runs are left out (counted).
+    OdgDocument(const VwDrawingHeader &header, bool flat, uint64_t maxBytes);
     ~OdgDocument() override;
     OdgDocument(const OdgDocument &) = delete;
     OdgDocument &operator=(const OdgDocument &) = delete;
@@ -45,6 +46,9 @@ class OdgDocument final : public FigureTarget {
     void OpenGroup() override;
     void CloseGroup() override;
 
+    // The figures and text runs left out past the bound on the document's bytes.
+    uint64_t LeftOut() const { return leftOut_; }
+
     // The document's bytes: the flat XML, or the package with its mimetype first. dosTime is
     // the package entries' time (PackageTime).
     bool Finish(uint32_t dosTime, std::vector<uint8_t> &out, std::string &error);
@@ -52,12 +56,16 @@ class OdgDocument final : public FigureTarget {
   private:
     void Style(const FigurePen &pen, const FigureFill &fill, bool closed, double linear);
     bool Native(const drawview::Figure &figure);
+    bool Room(); // false, and counted, once the document is past its bound
     std::unique_ptr<OdgGenerator> generator_;
     std::vector<std::unique_ptr<OdfXmlWriter>> parts_;
     bool flat_;
     cairo_matrix_t page_{};
     double hatchSpacing_ = 0.1; // inches between hatch lines
     int groups_ = 0;
+    uint64_t maxBytes_;
+    uint64_t bytes_ = 0; // what the shapes so far will write, at most
+    uint64_t leftOut_ = 0;
     bool finished_ = false;
 };
 

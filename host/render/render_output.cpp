@@ -1,6 +1,7 @@
 // render_output.cpp: the surfaces of the three formats, the page size and its cap, the writing.
 #include "host/render/render_output.h"
 
+#include "host/render/png_writer.h"
 #include "host/render/renderer.h"
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
@@ -92,6 +93,14 @@ struct MemoryHold {
         }
     }
 };
+
+#if DRAWHOST_ODG
+// The bytes an ODG's drawing may take: a drawing of this host's figures takes 2 to 5 bytes
+// of XML for each of its own bytes, and a run-length body can stand for far more figures
+// than its bytes, so past a floor of 16 MiB the document holds at most 64 bytes for each
+// input byte, and figures past it are left out.
+uint64_t OdgBound(uint64_t inputBytes) { return (uint64_t{16} << 20) + 64 * inputBytes; }
+#endif
 
 // SOURCE_DATE_EPOCH (whole seconds since 1970, UTC), or -1 when it is unset or no such time
 // up to the year 9999; a value that is no such time also sets note, since a build that set
@@ -211,7 +220,8 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
 #if DRAWHOST_ODG
             // The figures go to the document as shapes; the surface only lends the font
             // metrics that the text boxes are measured with.
-            odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg);
+            odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg,
+                                                OdgBound(source.Size()));
             renderer->SetTarget(odg.get());
             return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
 #else
@@ -221,6 +231,9 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         }
         return nullptr;
     };
+#if DRAWHOST_ODG
+    uint64_t odgLeftOut = 0;
+#endif
     Renderer drawing(scale, factory, source.Size());
 #if DRAWHOST_ODG
     renderer = &drawing;
@@ -261,6 +274,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), vectorBytes, result.error)) {
             return result;
         }
+        odgLeftOut = odg->LeftOut();
     }
 #endif
     result.status = RenderStatus::Drawn;
@@ -287,6 +301,15 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                                (work.stopped ? " and the rest not drawn" : "") + ", " +
                                Thousands(work.figuresDrawn) + " drawn");
     }
+#if DRAWHOST_ODG
+    if (odgLeftOut > 0) {
+        result.status = RenderStatus::DrawnInPart;
+        result.notes.push_back("drawn in part: the document passed its bound of " +
+                               Thousands(OdgBound(source.Size())) + " bytes for its input; " +
+                               Thousands(odgLeftOut) + (odgLeftOut == 1 ? " figure" : " figures") +
+                               " left out");
+    }
+#endif
     // Damage outranks drawn in part: the page holds at most what the file still holds.
     if (read.status == ReadStatus::Damaged) {
         result.status = RenderStatus::Damaged;
@@ -365,10 +388,10 @@ RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
         return result;
     }
     if (InfoOf(options.format).raster) {
-        cairo_status_t status = cairo_surface_write_to_png_stream(surface, Collect, &out);
-        if (status != CAIRO_STATUS_SUCCESS) {
+        std::string why;
+        if (!WritePng(surface, out, why)) {
             result.status = RenderStatus::Failed;
-            result.error = std::string("cannot write PNG: ") + cairo_status_to_string(status);
+            result.error = "cannot write PNG: " + why;
         }
     } else {
         cairo_surface_finish(surface);

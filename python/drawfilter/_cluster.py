@@ -32,8 +32,8 @@ def security(args):
     return Security(require_encryption=True, **given)
 
 
-def _keep_malloc_tuning():
-    """Leaves glibc's malloc its own tuning in the local workers.
+def _malloc_tuned_environ() -> Dict:
+    """The local workers' environment with glibc's malloc left to its own tuning.
 
     Dask starts workers with MALLOC_TRIM_THRESHOLD_ set, which also turns off glibc's
     dynamic mmap threshold: then every page buffer the renderer makes (megabytes, one
@@ -43,7 +43,7 @@ def _keep_malloc_tuning():
     import dask
     environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
     environ.pop("MALLOC_TRIM_THRESHOLD_", None)
-    dask.config.set({"distributed.nanny.pre-spawn-environ": environ})
+    return environ
 
 
 LOOPBACK = "127.0.0.1"
@@ -57,23 +57,28 @@ def local_cluster(workers: int, dashboard: Optional[int] = None):
     import dask
     from distributed import LocalCluster
 
-    # A worker's death fails the tasks that were on it at once: the client resubmits
-    # them itself, so that an input that kills workers is found and stopped.
-    dask.config.set({"distributed.scheduler.allowed-failures": 0})
-    _keep_malloc_tuning()
     # Port 0 everywhere: a fixed port another cluster holds only moves with a warning.
     http = "%s:%d" % (LOOPBACK, dashboard or 0)
-    # One thread per process: a drawing that crashes native code takes only its own
-    # process down (and the few tasks queued on it, which are resubmitted).
-    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                        host=LOOPBACK, scheduler_port=0,
-                        dashboard_address=http if dashboard is not None else None,
-                        worker_dashboard_address="%s:0" % LOOPBACK,
-                        scheduler_kwargs={"dashboard_address": http},
-                        silence_logs=logging.CRITICAL,
-                        # The shuffle extension (unused here) fails an assertion when a
-                        # restarted worker closes, which only litters stderr.
-                        extensions={})
+    # The scheduler and the nannies read these settings as they start; set for this
+    # cluster only, they leave the process's other clusters Dask's defaults.
+    settings = {
+        # A worker's death fails the tasks that were on it at once: the client resubmits
+        # them itself, so that an input that kills workers is found and stopped.
+        "distributed.scheduler.allowed-failures": 0,
+        "distributed.nanny.pre-spawn-environ": _malloc_tuned_environ(),
+    }
+    with dask.config.set(settings):
+        # One thread per process: a drawing that crashes native code takes only its own
+        # process down (and the few tasks queued on it, which are resubmitted).
+        return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                            host=LOOPBACK, scheduler_port=0,
+                            dashboard_address=http if dashboard is not None else None,
+                            worker_dashboard_address="%s:0" % LOOPBACK,
+                            scheduler_kwargs={"dashboard_address": http},
+                            silence_logs=logging.CRITICAL,
+                            # The shuffle extension (unused here) fails an assertion when
+                            # a restarted worker closes, which only litters stderr.
+                            extensions={})
 
 
 def quiet_client_logs():

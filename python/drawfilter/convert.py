@@ -10,6 +10,7 @@ manifest converts only what is not done yet.
 from __future__ import annotations
 
 import argparse
+import asyncio
 import json
 import os
 import sys
@@ -168,7 +169,8 @@ def _options(args) -> Dict:
 
 
 def _stands(line: Dict) -> bool:
-    """A converted (or drawn-in-part) line whose output is still there."""
+    """A line of written work (converted, drawn in part, damaged) whose output is still
+    there."""
     if line.get("status") not in WRITTEN or not isinstance(line.get("output"), str):
         return False
     try:
@@ -237,7 +239,7 @@ def _parser() -> argparse.ArgumentParser:
     c.add_argument("--scheduler", metavar="ADDRESS",
                    help="an existing cluster's scheduler (tcp://HOST:PORT or tls://HOST:PORT); "
                         "default: a local cluster on the loopback")
-    c.add_argument("-j", "--jobs", "--workers", dest="jobs", type=int, metavar="N",
+    c.add_argument("--jobs", "--workers", dest="jobs", type=int, metavar="N",
                    help="worker processes of the local cluster (default: the cores)")
     c.add_argument("--dashboard", type=int, nargs="?", const=0, metavar="PORT",
                    help="serve the local cluster's dashboard on 127.0.0.1:PORT "
@@ -346,13 +348,11 @@ def _convert(client, jobs, args, books, threads, futures):
                     books.record(line)
                 future.release()
                 continue
-            if future.status == "error" and isinstance(result, tuple):
-                result = result[1]  # an error comes as (type, exception, traceback)
-            if isinstance(result, KilledWorker):
-                suspects += chunk  # which of them did it is found alone
-            else:
-                for i in chunk:
-                    books.record(_failed(jobs[i], "%s: %s" % (type(result).__name__, result)))
+            # A chunk never fails for its inputs' own faults (each gets its line), so any
+            # error of the task is the cluster's: its worker died (KilledWorker), or died
+            # holding the result, which is then lost or cancelled. Which input, if any,
+            # was to blame is found alone.
+            suspects += chunk
             future.release()
     # Each input whose worker died is tried once more alone, so a death now is its own.
     for i in suspects:
@@ -366,7 +366,7 @@ def _convert(client, jobs, args, books, threads, futures):
         except KilledWorker:
             books.record(_failed(jobs[i], "the worker converting it died twice (a crash or "
                                           "an out-of-memory kill)"))
-        except Exception as e:
+        except (Exception, asyncio.CancelledError) as e:  # a lost result comes cancelled
             books.record(_failed(jobs[i], "%s: %s" % (type(e).__name__, e)))
         future.release()
 

@@ -12,6 +12,7 @@ import socket
 import subprocess
 import warnings
 
+import dask
 import psutil
 import pytest
 
@@ -183,6 +184,8 @@ def test_the_local_cluster_listens_on_the_loopback_only(dashboard):
     finally:
         holder.close()
     assert [str(w.message) for w in said if "already in use" in str(w.message)] == []
+    # Its settings were its own: the process's other clusters keep Dask's retries.
+    assert dask.config.get("distributed.scheduler.allowed-failures") == 3
     # The scheduler, two nannies, two workers, and the HTTP servers of the scheduler and
     # the workers: every one on the loopback.
     assert len(sockets) >= 7, sockets

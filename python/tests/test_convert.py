@@ -132,7 +132,7 @@ def test_resume_needs_the_same_options_and_the_output(tmp_path):
     [], ["x.sgf"], ["x.sgf", "-o", "o", "--width", "0"], ["x.sgf", "-o", "o", "--format", "gif"],
     ["-", "-o", "o"], ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "--workers", "2"],
     ["x.sgf", "-o", "o", "--jobs", "0"],
-    ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "-j", "2"],
+    ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "--jobs", "2"],
     ["x.sgf", "-o", "o", "--tls-cert", "c.pem"], ["x.sgf", "-o", "o", "--dashboard", "70000"],
     ["x.sgf", "-o", "o", "--scheduler", "tcp://h:1", "--dashboard"],
     ["x.sgf", "-o", "o", "--stall-timeout", "0"],

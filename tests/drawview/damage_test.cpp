@@ -340,6 +340,23 @@ TEST_F(Damage, WholeDrawingsAreWhole) {
     }
 }
 
+TEST_F(Damage, InfoNamesRecordTypesWithoutARow) {
+    // Type 0 has no row in the record table: info lists it without a name (a row of zeros
+    // once stood in for it, with no name to read).
+    drawenc::Drawing d = drawenc::Begin(1);
+    const uint8_t two[] = {1, 2};
+    drawenc::Record(d, 0, two);
+    drawenc::Record(d, drawenc::RecEndOfDrawing, {});
+    TempDir dir;
+    WriteFile(dir.File("zero.sgf"), std::string(d.bytes.begin(), d.bytes.end()));
+    Result run = Drawview({"info", "--json", dir.File("zero.sgf")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"records-by-type\":[{\"type\":0,\"name\":\"\",\"count\":1},"
+                           "{\"type\":254,\"name\":\"end-of-drawing\",\"count\":1}]"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(DamageVerdict, ItemsOutsideTheirCataloguedSizes) {
     FramingWalk walk;
     walk.end = FramingEnd::EndRecord;

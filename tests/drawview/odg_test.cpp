@@ -343,3 +343,44 @@ TEST(OdgOffice, ConvertsOnToEmfWmfAndEps) {
 }
 
 } // namespace
+
+#include "host/odg/odg_document.h"
+
+namespace {
+
+TEST(OdgBound, FiguresPastTheDocumentsBoundAreLeftOutAndCounted) {
+    VwDrawingHeader header{};
+    header.right = 4800;
+    header.bottom = 3600;
+    header.unitsX = header.unitsY = 480;
+    constexpr uint64_t kBound = 20000; // bytes of XML, the page and its styles included
+    drawview::OdgDocument doc(header, true, kBound);
+    drawview::Figure figure;
+    figure.path.push_back({drawview::PathOp::Rectangle, {{0, 0}, {100, 100}, {}}});
+    figure.closed = true;
+    figure.fill.style = VW_FILL_SOLID;
+    cairo_matrix_init_identity(&figure.transform);
+    constexpr int kFigures = 1000;
+    for (int i = 0; i < kFigures; ++i) {
+        figure.path[0].p[0] = {static_cast<double>(i), 0};
+        doc.Figure(figure);
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(doc.Finish(0, out, error)) << error;
+    EXPECT_GT(doc.LeftOut(), 0u);
+    const std::string xml(out.begin(), out.end());
+    size_t shapes = 0;
+    for (size_t at = xml.find("<draw:rect"); at != std::string::npos;
+         at = xml.find("<draw:rect", at + 1)) {
+        ++shapes;
+    }
+    // Every figure is either in the document or counted out; the page's background is a
+    // rectangle of its own.
+    EXPECT_EQ(shapes - 1 + doc.LeftOut(), static_cast<uint64_t>(kFigures));
+    // The figures stop at the first one past the bound: the document ends within a figure
+    // and its closing elements of it.
+    EXPECT_LT(out.size(), kBound + 4096);
+}
+
+} // namespace

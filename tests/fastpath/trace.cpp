@@ -290,10 +290,12 @@ std::vector<TraceCase> TraceCases() {
     }
     // The forms other encoders write: transforms on every object with all three trailing
     // groups, object version 1, lines of short strings each after its own font, short
-    // single strings, and all kinds in one drawing. Fewer cases each: the failing reads
-    // are the families' above.
-    for (Family family : {Family::XShapes, Family::ShapesVersion1, Family::TextShort,
-                          Family::TextStrings, Family::Mixed}) {
+    // single strings, all kinds in one drawing, and the four families as a separate encoder
+    // writes them (escaped lengths, short records, random kinds). Fewer cases each: the failing
+    // reads are the families' above.
+    for (Family family :
+         {Family::XShapes, Family::ShapesVersion1, Family::TextShort, Family::TextStrings,
+          Family::Mixed, Family::ShapesMix, Family::TextMix, Family::MixedMix, Family::PointsMix}) {
         for (Coding coding : {Coding::Plain, Coding::RunLength, Coding::Dense}) {
             const auto reads = addReads(family, coding);
             const std::string &name = reads.first;

@@ -67,6 +67,7 @@ bool EndsHeaderScan(uint8_t type) {
 // A run code for one copy of b at the end of the drawing; the run stays open for more.
 void DenseOpenRun(Drawing &d, uint8_t b) {
     d.bytes.insert(d.bytes.end(), {kEscape, 1, b});
+    ++d.runCodes;
     d.tail.kind = DenseTail::Kind::Run;
     d.tail.at = d.bytes.size() - 2;
     d.tail.byte = b;
@@ -86,6 +87,7 @@ void DensePut(Drawing &d, uint8_t b) {
     }
     if (t.kind == DenseTail::Kind::Literal && t.byte == b) {
         d.bytes[t.at] = kEscape;
+        ++d.runCodes;
         const std::array<uint8_t, 2> countAndByte = {2, b};
         d.bytes.insert(d.bytes.begin() + static_cast<std::ptrdiff_t>(t.at) + 1,
                        countAndByte.begin(), countAndByte.end());
@@ -130,8 +132,12 @@ Drawing BeginDense(uint8_t version) {
 
 void Record(Drawing &d, uint8_t type, std::span<const uint8_t> body, Framing framing) {
     assert(body.size() <= 0xFFFF && "a record body holds at most 65,535 bytes");
-    const auto length = static_cast<uint16_t>(body.size());
-    AppendFraming(d.bytes, type, length, framing);
+    RecordTaken(d, type, static_cast<uint16_t>(body.size()), body, framing);
+}
+
+void RecordTaken(Drawing &d, uint8_t type, uint16_t declaredLength, std::span<const uint8_t> body,
+                 Framing framing) {
+    AppendFraming(d.bytes, type, declaredLength, framing);
     if (d.dense) {
         for (const uint8_t b : body) {
             DensePut(d, b);
@@ -142,6 +148,9 @@ void Record(Drawing &d, uint8_t type, std::span<const uint8_t> body, Framing fra
         }
     } else if (d.runLength) {
         const std::vector<uint8_t> stored = RunLengthEncode(body);
+        for (size_t at = 0; at < stored.size(); at += stored[at] == kEscape ? 3 : 1) {
+            d.runCodes += stored[at] == kEscape ? 1 : 0;
+        }
         d.bytes.insert(d.bytes.end(), stored.begin(), stored.end());
     } else {
         d.bytes.insert(d.bytes.end(), body.begin(), body.end());

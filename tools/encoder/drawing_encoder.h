@@ -56,6 +56,7 @@ struct Drawing {
     bool runLength = false;
     bool dense = false;
     DenseTail tail;
+    size_t runCodes = 0; // run codes that Record and RecordTaken stored in the bodies
 };
 
 // Starts a drawing: 0x01 0xFF, the version byte and six bytes the reader never looks at.
@@ -88,6 +89,13 @@ Drawing BeginDense(uint8_t version = 2);
 // unless the drawing is dense.
 void Record(Drawing &d, uint8_t type, std::span<const uint8_t> body,
             Framing framing = Framing::Auto);
+
+// Appends a record whose framing declares declaredLength while its body, given decoded, is
+// stored as Record stores it: a short record, whose reader takes more bytes than its length
+// says (a fixed layout read whole whatever the length), as some encoders write them. The next
+// record follows the body's bytes.
+void RecordTaken(Drawing &d, uint8_t type, uint16_t declaredLength, std::span<const uint8_t> body,
+                 Framing framing = Framing::Auto);
 
 // Appends a record with the declared length and the stored bytes exactly as given, for files
 // whose stored form disagrees with their length. A dense drawing's runs end before it.

@@ -1,0 +1,173 @@
+// png_writer.cpp: the PNG file of a drawn page, rows converted as cairo converts them.
+#include "host/render/png_writer.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+
+namespace drawview {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kColourRgb = 2;
+constexpr uint8_t kColourRgba = 6;
+constexpr uint8_t kFilterNone = 0;
+// zlib's output is handed on as one IDAT chunk per this many bytes.
+constexpr size_t kChunkBytes = 256 * 1024;
+
+void Put32(std::vector<uint8_t> &out, uint32_t v) {
+    out.insert(out.end(), {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                           static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+}
+
+// Length, type, data and the CRC of type and data.
+void Chunk(std::vector<uint8_t> &out, const char (&type)[5], const uint8_t *data, size_t size) {
+    Put32(out, static_cast<uint32_t>(size));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0) {
+        out.insert(out.end(), data, data + size);
+    }
+    const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(4 + size));
+    Put32(out, static_cast<uint32_t>(crc));
+}
+
+bool Opaque(const uint8_t *pixels, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = pixels + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            if ((pixel >> 24) != 0xFF) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One row of native-endian pixels as PNG bytes after the filter byte: R, G, B (from xRGB) or
+// R, G, B, A with the colour un-premultiplied (from premultiplied ARGB), rounded as cairo
+// rounds it, fully transparent pixels all zero.
+void ConvertRow(const uint8_t *from, int width, bool alpha, uint8_t *to) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, from + 4 * x, 4);
+        const uint32_t r = (pixel >> 16) & 0xFF;
+        const uint32_t g = (pixel >> 8) & 0xFF;
+        const uint32_t b = pixel & 0xFF;
+        if (!alpha) {
+            to[0] = static_cast<uint8_t>(r);
+            to[1] = static_cast<uint8_t>(g);
+            to[2] = static_cast<uint8_t>(b);
+            to += 3;
+            continue;
+        }
+        const uint32_t a = pixel >> 24;
+        if (a == 0) {
+            std::memset(to, 0, 4);
+        } else {
+            to[0] = static_cast<uint8_t>((r * 255 + a / 2) / a);
+            to[1] = static_cast<uint8_t>((g * 255 + a / 2) / a);
+            to[2] = static_cast<uint8_t>((b * 255 + a / 2) / a);
+            to[3] = static_cast<uint8_t>(a);
+        }
+        to += 4;
+    }
+}
+
+cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int length) {
+    auto *out = static_cast<std::vector<uint8_t> *>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The rows deflated into IDAT chunks appended to out.
+bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool alpha,
+                 std::vector<uint8_t> &out, std::string &why) {
+    z_stream z{};
+    if (deflateInit(&z, kPngDeflateLevel) != Z_OK) {
+        why = "zlib could not start";
+        return false;
+    }
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
+    std::vector<uint8_t> row(rowBytes);
+    std::vector<uint8_t> pending(kChunkBytes);
+    z.next_out = pending.data();
+    z.avail_out = static_cast<uInt>(pending.size());
+    bool ok = true;
+    for (int y = 0; y <= height && ok; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            row[0] = kFilterNone;
+            ConvertRow(pixels + static_cast<ptrdiff_t>(y) * stride, width, alpha, row.data() + 1);
+            z.next_in = row.data();
+            z.avail_in = static_cast<uInt>(rowBytes);
+        }
+        for (;;) {
+            const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (status == Z_STREAM_ERROR || (status == Z_BUF_ERROR && z.avail_out != 0)) {
+                ok = false;
+                break;
+            }
+            const bool done = last ? status == Z_STREAM_END : z.avail_in == 0;
+            if (z.avail_out == 0 || (done && last)) {
+                Chunk(out, "IDAT", pending.data(), pending.size() - z.avail_out);
+                z.next_out = pending.data();
+                z.avail_out = static_cast<uInt>(pending.size());
+            }
+            if (done) {
+                break;
+            }
+        }
+    }
+    deflateEnd(&z);
+    if (!ok) {
+        why = "zlib failed";
+    }
+    return ok;
+}
+
+} // namespace
+
+bool WritePng(cairo_surface_t *surface, std::vector<uint8_t> &out, std::string &why) {
+    const size_t start = out.size();
+    cairo_surface_flush(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) {
+        const cairo_status_t status = cairo_surface_write_to_png_stream(surface, Collect, &out);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            out.resize(start);
+            why = cairo_status_to_string(status);
+            return false;
+        }
+        return true;
+    }
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t *pixels = cairo_image_surface_get_data(surface);
+    const bool alpha = format == CAIRO_FORMAT_ARGB32 && !Opaque(pixels, width, height, stride);
+
+    out.insert(out.end(), kSignature.begin(), kSignature.end());
+    std::vector<uint8_t> header;
+    Put32(header, static_cast<uint32_t>(width));
+    Put32(header, static_cast<uint32_t>(height));
+    // 8 bits a sample, the colour type, deflate, adaptive filtering's method, no interlace.
+    header.insert(header.end(), {8, alpha ? kColourRgba : kColourRgb, 0, 0, 0});
+    Chunk(out, "IHDR", header.data(), header.size());
+    // A white background, as cairo's writer marks its files: 16 bits for each of R, G, B.
+    const std::array<uint8_t, 6> white = {0, 0xFF, 0, 0xFF, 0, 0xFF};
+    Chunk(out, "bKGD", white.data(), white.size());
+    if (!DeflateRows(pixels, width, height, stride, alpha, out, why)) {
+        out.resize(start);
+        return false;
+    }
+    Chunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+} // namespace drawview
