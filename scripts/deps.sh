@@ -8,7 +8,7 @@ what=${1:-all}
 core=(cmake ninja-build g++ googletest pkgconf libcairo2-dev libcli11-dev fonts-dejavu-core libgdk-pixbuf-2.0-dev
     librevenge-dev libodfgen-dev zlib1g-dev)
 tests=(g++-multilib g++-mingw-w64-i686 wine wine32 dpkg-dev librsvg2-bin libxml2-utils clang libclang-rt-14-dev valgrind libgdk-pixbuf2.0-bin libglib2.0-bin shared-mime-info file
-    libreoffice-draw-nogui poppler-utils recollcmd)
+    libreoffice-draw-nogui poppler-utils recollcmd lintian)
 # The Python package: the module (pybind11), the batch conversion (Dask, fsspec, tqdm), pytest,
 # pip's route into a virtual environment, and for the cluster tests the sockets of a process
 # (psutil) and a TLS certificate (openssl).

@@ -21,7 +21,8 @@ struct FormatInfo {
     const char *extension; // written on outputs, and told in any case on any name
     bool raster; // drawn into pixels held in memory: the default page bound applies, and the
                  // page's share of a batch's memory is its pixels
-    bool sized;  // --width and --dpi size the page; otherwise it has its physical size in points
+    bool sized;  // with no size option drawn at the default dpi; otherwise at its physical
+                 // size in points (the size options size every format alike)
 };
 
 inline constexpr FormatInfo kFormats[] = {
@@ -32,7 +33,7 @@ inline constexpr FormatInfo kFormats[] = {
 #endif
 };
 
-// A raster side never exceeds this, in pixels (PDF: points), whatever --width or --dpi ask.
+// A page side never exceeds this, in pixels (PDF: points), whatever the size options ask.
 inline constexpr int kMaxPixels = 16384;
 
 // The resolutions --dpi and Python's dpi take, and the one taken when none is given.

@@ -50,6 +50,22 @@ double DefaultRasterScale(int width, int height) {
     return s;
 }
 
+double RequestedScale(const RenderOptions &options, int width, int height) {
+    // The tighter side of the box wins, so the page fits it whole.
+    double s = 0;
+    if (options.width > 0) {
+        s = static_cast<double>(options.width) / std::max(1, width);
+    }
+    if (options.height > 0) {
+        const double byHeight = static_cast<double>(options.height) / std::max(1, height);
+        s = s > 0 ? std::min(s, byHeight) : byHeight;
+    }
+    if (s == 0 && options.dpi > 0) {
+        s = options.dpi / kUnitsPerInch;
+    }
+    return s;
+}
+
 namespace {
 
 // The page's share of a batch's memory: a raster is its pixels, twice for the PNG bytes
@@ -137,33 +153,31 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     RenderResult result;
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
-    const bool sized = options.width > 0 || options.dpi > 0;
     const FormatInfo &info = InfoOf(options.format);
     std::string scaledDown;
     std::string dateNote;
     PageScale scale = [&](int w, int h) {
+        if (const double requested = RequestedScale(options, w, h); requested > 0) {
+            return requested;
+        }
         if (!info.sized) {
             return 72.0 / kUnitsPerInch; // points: the page at its physical size
         }
-        if (options.width > 0) {
-            return static_cast<double>(options.width) / w;
-        }
+        // No size option is given here (RequestedScale answers for them all). The SVG page
+        // is bounded as the PNG's is: its size is the scale its budget, its hatch tiles and
+        // its one-unit pens are worked out at, so that the same drawing fits the same way in
+        // both.
         double s = dpi / kUnitsPerInch;
-        // The SVG page is bounded as the PNG's is: its size is the scale its budget, its
-        // hatch tiles and its one-unit pens are worked out at, so that the same drawing
-        // fits the same way in both.
-        if (!sized) {
-            const double bounded = DefaultRasterScale(w, h);
-            if (bounded < s) {
-                const double wanted = RasterPixels(w, h, s);
-                s = bounded;
-                scaledDown =
-                    "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) + " x " +
-                    std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
-                    std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
-                    Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
-                    Thousands(kDefaultMaxPagePixels) + " (--width or --dpi sets the size)";
-            }
+        const double bounded = DefaultRasterScale(w, h);
+        if (bounded < s) {
+            const double wanted = RasterPixels(w, h, s);
+            s = bounded;
+            scaledDown = "scaled down to " + std::to_string(std::max(1L, std::lround(w * s))) +
+                         " x " + std::to_string(std::max(1L, std::lround(h * s))) + " pixels: at " +
+                         std::to_string(static_cast<int>(dpi)) + " dpi the page would have " +
+                         Thousands(static_cast<uint64_t>(wanted)) + ", past the default bound of " +
+                         Thousands(kDefaultMaxPagePixels) +
+                         " (--width, --height or --dpi sets the size)";
         }
         return s;
     };
@@ -177,7 +191,8 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         if (page.width > kMaxPixels || page.height > kMaxPixels) {
             why = "the page would be " + std::to_string(page.width) + " x " +
                   std::to_string(page.height) + " pixels, past the limit of " +
-                  std::to_string(kMaxPixels) + " a side; choose a smaller --width or --dpi";
+                  std::to_string(kMaxPixels) +
+                  " a side; choose a smaller --width, --height or --dpi";
             return nullptr;
         }
         hold.Take(options.memory, PageBytes(options.format, page));

@@ -35,12 +35,21 @@ class PageMemory {
     virtual void Release(uint64_t bytes) = 0;
 };
 
+// The size options mean the same in every format: pixels for PNG and SVG, points for PDF.
+// A width, a height or both give the box the page fits in with its aspect kept; with
+// neither, dpi sets the scale; with none of the three, PNG and SVG are drawn at the
+// default resolution and PDF at the page's physical size (as dpi 72).
 struct RenderOptions {
     Format format = Format::Png;
-    int width = 0;                // raster width in pixels (0: from dpi)
-    double dpi = 0;               // raster and SVG resolution (0: the default, kDefaultDpi)
+    int width = 0;                // page width (0: free)
+    int height = 0;               // page height (0: free)
+    double dpi = 0;               // pixels, or points, an inch (0: the format's default)
     PageMemory *memory = nullptr; // shared with the other pages drawn at once, if any
 };
+
+// The scale, in pixels or points a drawing unit, that the size options give a page of
+// width x height units; 0 when they set none (the format's default applies).
+double RequestedScale(const RenderOptions &options, int width, int height);
 
 // How a render ended. Callers decide on this, never on the message text: Drawn and
 // DrawnInPart wrote a page (DrawnInPart: the budget left figures out); Damaged wrote the

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using namespace drawtest;
@@ -28,24 +26,7 @@ std::string Replace(std::string text, const std::string &dir) {
     return text;
 }
 
-// Runs a shell command line and captures its status and output; the command may carry its
-// own redirections, which win over the capture's.
-Result Shell(const std::string &command, const TempDir &capture) {
-    std::string line = "cd " + capture.path + " || exit 99; " + command;
-    std::string full =
-        "( " + line + " ) <" + "/dev/null >" + capture.File(".out") + " 2>" + capture.File(".err");
-    // The command's own redirections come inside the group, so they apply to it alone.
-    int raw = std::system(full.c_str());
-    Result run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadFile(capture.File(".out"));
-    run.err = ReadFile(capture.File(".err"));
-    fs::remove(capture.File(".out"));
-    fs::remove(capture.File(".err"));
-    return run;
-}
-
-std::string Drawview() { return std::string(DRAWVIEW_EXE) + " --filter " + DRAWVIEW_FILTER; }
+std::string Drawview() { return DrawviewLine(); }
 
 // The files every case starts from, in a directory of their own.
 class Fixture {
@@ -137,10 +118,10 @@ const Case kCases[] = {
     {"render into a missing directory", "render s.sgf -o nowhere/x.png", 1,
      "nowhere/x.png: cannot write: No such file or directory", "", ""},
     // Numbers that are no numbers.
-    {"--dpi nan", "render s.sgf -o x.png --dpi nan", 2, "--dpi: 'nan' is not a finite number", "",
-     "x.png"},
-    {"--dpi inf", "render s.sgf -o x.png --dpi inf", 2, "--dpi: 'inf' is not a finite number", "",
-     "x.png"},
+    {"--dpi nan", "render s.sgf -o x.png --dpi nan", 2,
+     "--dpi must be a number between 1 and 20000 (not 'nan')", "", "x.png"},
+    {"--dpi inf", "render s.sgf -o x.png --dpi inf", 2,
+     "--dpi must be a number between 1 and 20000 (not 'inf')", "", "x.png"},
     {"--width nan", "render s.sgf -o x.png --width nan", 2, "drawview: --width", "", "x.png"},
     // Batches and output directories.
     {"an empty batch", "render d -o out", 1, "nothing to convert (no drawing files in d)", "",

@@ -24,7 +24,10 @@ namespace {
 class ItemLog : public ItemSink {
   public:
     void Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) override {
-        std::string line = (state ? "s" : "d") + std::to_string(code) + ":";
+        // Appended piece by piece (g++ 12's false -Wrestrict on "s" + a temporary).
+        std::string line(1, state ? 's' : 'd');
+        line += std::to_string(code);
+        line += ':';
         char hex[4];
         for (uint16_t i = 0; i < size; ++i) {
             std::snprintf(hex, sizeof hex, "%02x", payload[i]);

@@ -119,8 +119,11 @@ TEST_F(Hostile, ExtremeGeometryStillRenders) {
             [] {
                 std::string s;
                 for (int i = 0; i < 2000; ++i) {
-                    s += " " + std::to_string(i * 16 - 16000) + "," +
-                         std::to_string((i * 7919) % 4000);
+                    // Appended piece by piece (g++ 12's false -Wrestrict on " " + temporary).
+                    s += ' ';
+                    s += std::to_string(i * 16 - 16000);
+                    s += ',';
+                    s += std::to_string((i * 7919) % 4000);
                 }
                 return s;
             }() +

@@ -93,7 +93,8 @@ std::string Figure(Dice &d) {
             std::string(lists[kind]) + Style(d, kind == 0 || kind == 3 || kind == 5) + "\npoints";
         const int n = d.OneIn(8) ? d.In(100, 400) : d.In(3, 40);
         for (int i = 0; i < n; ++i) {
-            s += " " + Coord(d, far && d.OneIn(3));
+            s += ' '; // (not " " + Coord(...): g++ 12 reports a false -Wrestrict there)
+            s += Coord(d, far && d.OneIn(3));
         }
         return s + "\n";
     }

@@ -221,7 +221,6 @@ TEST(Render, FormatsStandardOutputAndTheSizeCap) {
     EXPECT_EQ(image.width, 480);
     EXPECT_EQ(image.height, 360);
 
-    EXPECT_EQ(Drawview({"render", Example("house"), "-o", "-"}).status, 2); // no format
     EXPECT_EQ(Drawview({"render", Example("house"), "-o", dir.File("x.gif")}).status, 2);
     EXPECT_EQ(
         Drawview({"render", Example("house"), "-o", dir.File("x.png"), "--width", "16385"}).status,

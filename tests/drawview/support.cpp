@@ -49,6 +49,23 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
+Result Shell(const std::string &command, const TempDir &capture) {
+    std::string line = "cd " + capture.path + " || exit 99; " + command;
+    // The command's own redirections come inside the group, so they apply to it alone.
+    std::string full =
+        "( " + line + " ) <" + "/dev/null >" + capture.File(".out") + " 2>" + capture.File(".err");
+    int raw = std::system(full.c_str());
+    Result run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(capture.File(".out"));
+    run.err = ReadFile(capture.File(".err"));
+    std::filesystem::remove(capture.File(".out"));
+    std::filesystem::remove(capture.File(".err"));
+    return run;
+}
+
+std::string DrawviewLine() { return std::string(DRAWVIEW_EXE) + " --filter " + DRAWVIEW_FILTER; }
+
 void WriteFile(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -62,11 +79,17 @@ std::string ReadFile(const std::string &path) {
 Result Drawview(const std::vector<std::string> &args, const std::string &inputFile) {
     TempDir capture;
     std::string command = Quote(DRAWVIEW_EXE) + " --filter " + Quote(DRAWVIEW_FILTER);
+    // Each piece appended on its own: g++ 12 reports a false -Wrestrict for " " + a temporary.
     for (const std::string &a : args) {
-        command += " " + Quote(a);
+        command += ' ';
+        command += Quote(a);
     }
-    command += " <" + (inputFile.empty() ? std::string("/dev/null") : Quote(inputFile));
-    command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err"));
+    command += " <";
+    command += inputFile.empty() ? std::string("/dev/null") : Quote(inputFile);
+    command += " >";
+    command += Quote(capture.File("out"));
+    command += " 2>";
+    command += Quote(capture.File("err"));
     int raw = std::system(command.c_str());
     Result run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

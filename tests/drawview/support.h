@@ -26,6 +26,13 @@ struct TempDir {
     std::string File(const std::string &name) const { return path + "/" + name; }
 };
 
+// Runs a shell command line in capture's directory with standard input from /dev/null, and
+// captures its status and output; the command may carry its own redirections, which win.
+Result Shell(const std::string &command, const TempDir &capture);
+
+// The start of a shell command line that runs drawview on the built filter.
+std::string DrawviewLine();
+
 void WriteFile(const std::string &path, const std::string &bytes);
 std::string ReadFile(const std::string &path);
 

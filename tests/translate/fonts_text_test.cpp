@@ -127,7 +127,10 @@ TEST(FontTable, SeventeenEntriesLeaveSlotFifteenUnsearched) {
         f.underline = 1;
         f.charSet = id;
         f.quality = 2;
-        f.faceName = drawenc::PaddedFaceName("F" + std::to_string(id));
+        // Appended, not prepended: g++ 12 reports a false -Wrestrict for "F" + a temporary.
+        std::string face = "F";
+        face += std::to_string(id);
+        f.faceName = drawenc::PaddedFaceName(face);
         return f;
     };
     DrawingBuilder b;

@@ -72,7 +72,7 @@ std::vector<Job> PlanJobs(const std::vector<BatchFile> &files, const BatchOption
 }
 
 Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &render,
-                Progress &progress) {
+                const BatchOptions &options, Progress &progress) {
     const std::string name = Printable(job.input);
     if (!job.refusal.empty()) {
         progress.Say(name + ": " + job.refusal);
@@ -91,13 +91,17 @@ Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &rende
         progress.Say(name + ": " + result.error);
         return Outcome::Failed;
     }
-    for (const std::string &note : result.notes) {
+    for (const std::string &note : options.quiet ? std::vector<std::string>() : result.notes) {
         progress.Say(name + ": " + note);
     }
     // A drawing drawn in part is still written: it is the part the budget allowed.
     if (!WriteOutput(job.output, out, error)) {
         progress.Say(error);
         return Outcome::Failed;
+    }
+    if (options.verbose) {
+        progress.Say(name + ": written to " + Printable(job.output) + " (" +
+                     std::to_string(out.size()) + " bytes)");
     }
     return result.status == RenderStatus::Drawn     ? Outcome::Written
            : result.status == RenderStatus::Damaged ? Outcome::Damaged
@@ -132,13 +136,13 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
     if (render.memory == nullptr) {
         render.memory = &budget;
     }
-    Progress progress(jobs.size(), options.progress);
+    Progress progress(jobs.size(), options.progress && !options.quiet);
     std::atomic<size_t> next{0}, written{0}, inPart{0}, damaged{0}, failed{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             Outcome outcome = Outcome::Failed;
             try {
-                outcome = Convert(filter, jobs[i], render, progress);
+                outcome = Convert(filter, jobs[i], render, options, progress);
             } catch (const std::bad_alloc &) {
                 progress.Say(Printable(jobs[i].input) + ": out of memory");
             } catch (const std::exception &e) {
@@ -171,6 +175,9 @@ BatchSummary RunBatch(const Filter &filter, const std::vector<std::string> &inpu
     summary.damaged = damaged;
     summary.written = written + inPart + damaged;
     summary.failed = failed;
+    if (options.quiet) {
+        return summary;
+    }
     std::fprintf(stderr, "drawview: %zu of %zu drawings converted to %s", summary.written,
                  summary.files, outName.c_str());
     if (summary.inPart > 0) {

@@ -17,6 +17,8 @@ struct BatchOptions {
     uint64_t budget = 0;  // bytes the pages drawn at once may take (0: DefaultPageBudget)
     std::string outDir;
     bool progress = false; // draw a progress bar on stderr
+    bool quiet = false;    // say only the failures: no notes, no summary
+    bool verbose = false;  // also say each output written
 };
 
 struct BatchSummary {

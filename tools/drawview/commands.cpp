@@ -62,15 +62,28 @@ bool OutputIsInput(const std::string &input, const std::string &output) {
     return true;
 }
 
-// format: the one --format names, else the output's extension's, if either.
+// The line -v adds for each output written.
+void SayWritten(Verbosity verbosity, const std::string &input, const std::string &output,
+                size_t bytes) {
+    if (verbosity == Verbosity::Verbose) {
+        Report(Shown(input) + ": written to " +
+               (output == "-" ? std::string("standard output") : Printable(output)) + " (" +
+               std::to_string(bytes) + " bytes)");
+    }
+}
+
+// format: the one --format names, else the output's extension's, if either; standard
+// output, which has no name to tell one, takes PNG.
 int RenderOne(const RenderRequest &request, const std::string &input,
               std::optional<Format> format) {
     const std::string &output = request.output;
     RenderOptions options = request.options;
+    if (!format && output == "-") {
+        format = Format::Png;
+    }
     if (!format) {
-        Report(output == "-" ? "-o - needs --format " + FormatChoices()
-                             : "cannot tell the format of " + Printable(output) + " (use " +
-                                   ExtensionChoices() + ", or --format)");
+        Report("cannot tell the format of " + Printable(output) + " (use " + ExtensionChoices() +
+               ", or --format)");
         return kExitUsage;
     }
     options.format = *format;
@@ -94,14 +107,17 @@ int RenderOne(const RenderRequest &request, const std::string &input,
         Report(Shown(input) + ": " + result.error);
         return kExitFailed;
     }
-    for (const std::string &note : result.notes) {
-        Report(Shown(input) + ": " + note);
+    if (request.verbosity != Verbosity::Quiet) {
+        for (const std::string &note : result.notes) {
+            Report(Shown(input) + ": " + note);
+        }
     }
     // Drawn in part is still written: the output holds what the budget allowed.
     if (!WriteOutput(output, out, error)) {
         Report(error);
         return kExitFailed;
     }
+    SayWritten(request.verbosity, input, output, out.size());
     return result.status == RenderStatus::Drawn ? kExitOk : kExitFailed;
 }
 
@@ -146,22 +162,37 @@ int DumpCommand(const DumpRequest &request) {
         Report(Shown(request.input) + ": " + result.error);
         return kExitFailed;
     }
-    if (!result.reachedEnd) {
+    if (!result.reachedEnd && request.verbosity != Verbosity::Quiet) {
         Report(Shown(request.input) + ": the drawing never reached its end; gave up after " +
                std::to_string(result.calls) + " read calls");
     }
     return kExitOk;
 }
 
-int RenderCommand(const RenderRequest &request) {
+int RenderCommand(const RenderRequest &given) {
     namespace fs = std::filesystem;
-    const std::vector<std::string> &inputs = request.inputs;
-    const std::string &output = request.output;
+    const std::vector<std::string> &inputs = given.inputs;
     std::error_code ec;
     bool directoryInput = false;
     for (const std::string &input : inputs) {
         directoryInput = directoryInput || (input != "-" && fs::is_directory(input, ec));
     }
+    // Without -o one drawing goes to standard output, as other converters write it, but
+    // never onto a terminal, where its bytes would only garble the screen.
+    RenderRequest request = given;
+    if (request.output.empty()) {
+        if (inputs.size() > 1 || directoryInput) {
+            Report("a batch needs an output directory: -o OUTDIR");
+            return kExitUsage;
+        }
+        if (isatty(STDOUT_FILENO) != 0) {
+            Report("no -o given, and standard output is a terminal: name an output file with "
+                   "-o, or redirect standard output");
+            return kExitUsage;
+        }
+        request.output.push_back('-'); // (not = "-": g++ 12 misreads that as overlapping)
+    }
+    const std::string &output = request.output;
     // -o names a directory when it ends with a slash or is one already; then even a single
     // drawing is rendered into it under its own name.
     bool intoDirectory = !output.empty() && output != "-" &&
@@ -201,6 +232,8 @@ int RenderCommand(const RenderRequest &request) {
     options.jobs = request.jobs > 0 ? request.jobs : Cores();
     options.outDir = output;
     options.progress = isatty(STDERR_FILENO) != 0;
+    options.quiet = request.verbosity == Verbosity::Quiet;
+    options.verbose = request.verbosity == Verbosity::Verbose;
     BatchSummary summary = RunBatch(filter, inputs, options);
     return summary.files > 0 && summary.failed == 0 && summary.inPart == 0 && summary.damaged == 0
                ? kExitOk
@@ -239,7 +272,26 @@ int MakeCommand(const MakeRequest &request) {
         Report(error);
         return kExitFailed;
     }
+    SayWritten(request.verbosity, request.input, request.output, bytes.size());
     return kExitOk;
+}
+
+int VersionCommand(const std::string &filterPath) {
+    std::printf("drawview %s\n", DRAWVIEW_VERSION);
+    Filter filter;
+    if (!Load(filterPath, filter)) {
+        std::fflush(stdout);
+        return kExitFailed;
+    }
+    // The filter names no version of its own: its build date and time tell one build from
+    // another.
+    char date[12] = {}, time[9] = {};
+    filter.table.getInfo(date, 8);
+    filter.table.getInfo(time, 9);
+    date[sizeof date - 1] = 0;
+    time[sizeof time - 1] = 0;
+    std::printf("filter %s, built %s %s\n", Printable(filter.path).c_str(), date, time);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
 } // namespace drawview

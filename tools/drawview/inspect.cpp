@@ -118,21 +118,28 @@ int CheckFilesCommand(const InspectRequest &request) {
 int InfoCommand(const InspectRequest &request) {
     Filter filter;
     bool allWhole = true, written = true, first = true;
-    bool loaded = ForEachFile(
-        request, filter, true,
-        [&](const std::string &path, DrawingSource *source, const std::string &error) {
-            DrawingReport report;
-            report.check = {ReadStatus::Failed, error};
-            if (source != nullptr) {
-                report = ReportDrawing(filter, *source);
-            }
-            allWhole = allWhole && report.check.status == ReadStatus::Ok;
-            std::string text =
-                request.json ? FormatValue(DumpFormat::Json, InfoValue(report, Shown(path))) + "\n"
-                             : (first ? "" : "\n") + InfoText(report, Shown(path));
-            first = false;
-            written = written && Out(text);
-        });
+    bool loaded =
+        ForEachFile(request, filter, true,
+                    [&](const std::string &path, DrawingSource *source, const std::string &error) {
+                        DrawingReport report;
+                        report.check = {ReadStatus::Failed, error};
+                        if (source != nullptr) {
+                            report = ReportDrawing(filter, *source);
+                        }
+                        allWhole = allWhole && report.check.status == ReadStatus::Ok;
+                        // Appended, not prepended: g++ 12 reports a false -Wrestrict for "\n" + a
+                        // temporary.
+                        std::string text;
+                        if (request.json) {
+                            text = FormatValue(DumpFormat::Json, InfoValue(report, Shown(path)));
+                            text += '\n';
+                        } else {
+                            text = first ? "" : "\n";
+                            text += InfoText(report, Shown(path));
+                        }
+                        first = false;
+                        written = written && Out(text);
+                    });
     return loaded ? Finish(allWhole, written) : kExitFailed;
 }
 
