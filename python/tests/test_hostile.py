@@ -121,6 +121,20 @@ def test_drawviews_standard_input_is_refused_at_its_first_bytes():
     assert written <= 1 << 20
 
 
+@pytest.mark.parametrize("source,kind,message", [
+    ("/dev/zero", drawfilter.InputError, "^/dev/zero: a character device, not a drawing file"),
+    ("/", drawfilter.InputError, "^/: a directory, not a drawing file"),
+    (array.array("B"), drawfilter.NotADrawing, "^<array>: empty file$"),
+    (bytearray(b"PK\x03\x04"), drawfilter.NotADrawing, "^<bytearray>: " + LEADING_RE),
+    (memoryview(b"\x01"), drawfilter.NotADrawing, "^<memoryview>: " + LEADING_RE),
+])
+def test_inputs_refused_as_drawview_refuses_them(source, kind, message):
+    with pytest.raises(kind, match=message):
+        drawfilter.open(source)
+    outcome = drawfilter._api.render_outcome(source, "png")
+    assert (outcome.status, outcome.exception) == ("failed", kind)
+
+
 def test_text_mode_files_are_refused(house, tmp_path):
     path, _, _ = house
     with open(path, encoding="latin-1") as text:
