@@ -16,14 +16,6 @@ using namespace drawtest;
 
 namespace {
 
-std::string Quote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 // A command's standard output; status set to its exit status.
 std::string Output(const std::string &command, int &status) {
     std::string out;

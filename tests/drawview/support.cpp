@@ -19,14 +19,6 @@ namespace drawtest {
 
 namespace {
 
-std::string Quote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 // Fonts are resolved in this process too (the hostile tests); free fontconfig at the end.
 class FontRelease : public ::testing::Environment {
   public:
@@ -35,6 +27,14 @@ class FontRelease : public ::testing::Environment {
 const auto *kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 } // namespace
+
+std::string Quote(const std::string &s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
 
 TempDir::TempDir() {
     std::string base = std::filesystem::temp_directory_path().string() + "/drawview-test-XXXXXX";

@@ -13,6 +13,9 @@ struct Result {
     std::string err;
 };
 
+// A word for the shell: s in single quotes, with any single quote in it escaped.
+std::string Quote(const std::string &s);
+
 // Runs drawview with the arguments (shell-quoted here), stdin from inputFile if given.
 Result Drawview(const std::vector<std::string> &args, const std::string &inputFile = "");
 
