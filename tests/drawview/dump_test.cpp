@@ -9,15 +9,6 @@ using namespace drawtest;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Offsets: the file header is 9 bytes, the extent record 2 + 8, the rectangle 2 + 68.
 const char *kSource = "extent 0 0 960 480\n"
                       "rectangle corner1=10,20 corner2=110,220 shift=5,0 fill=cross "

@@ -10,31 +10,6 @@ using namespace drawtest;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The string value of "key" in a JSON line, unescaped (quotes and backslashes only).
-std::string JsonString(const std::string &line, const std::string &key) {
-    size_t at = line.find("\"" + key + "\":\"");
-    if (at == std::string::npos) {
-        return {};
-    }
-    std::string value;
-    for (size_t i = at + key.size() + 4; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) {
-            ++i;
-        }
-        value += line[i];
-    }
-    return value;
-}
-
 TEST(Check, VerdictsAndExitStatus) {
     TempDir dir;
     const std::string house = ReadFile(Example("house"));

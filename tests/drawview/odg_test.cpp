@@ -143,16 +143,10 @@ TEST(Odg, ShapesHatchesDashesAndTextAsWorkedOut) {
 // The strings of the text items, in drawing order, as dump --json gives them.
 std::vector<std::string> DumpStrings(const std::string &drawing) {
     std::vector<std::string> strings;
-    Result dump = Drawview({"dump", "--json", drawing});
-    std::istringstream lines(dump.out);
-    std::string line;
-    const std::string key = "\"text\":\"";
-    while (std::getline(lines, line)) {
-        size_t at = line.find(key);
-        if (line.find("\"name\":\"text\"") == std::string::npos || at == std::string::npos) {
-            continue;
+    for (const std::string &line : Lines(Drawview({"dump", "--json", drawing}).out)) {
+        if (JsonString(line, "name") == "text") {
+            strings.push_back(JsonString(line, "text"));
         }
-        strings.push_back(line.substr(at + key.size(), line.rfind('"') - at - key.size()));
     }
     return strings;
 }

@@ -28,6 +28,31 @@ const auto *kFontRelease = ::testing::AddGlobalTestEnvironment(new FontRelease);
 
 } // namespace
 
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The string value of "key" in a JSON line, unescaped (quotes and backslashes only).
+std::string JsonString(const std::string &line, const std::string &key) {
+    size_t at = line.find("\"" + key + "\":\"");
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::string value;
+    for (size_t i = at + key.size() + 4; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+        }
+        value += line[i];
+    }
+    return value;
+}
+
 std::string Quote(const std::string &s) {
     std::string out = "'";
     for (char c : s) {

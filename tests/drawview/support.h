@@ -13,6 +13,12 @@ struct Result {
     std::string err;
 };
 
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string &text);
+
+// The string value of "key" in a JSON line, unescaped (quotes and backslashes only).
+std::string JsonString(const std::string &line, const std::string &key);
+
 // A word for the shell: s in single quotes, with any single quote in it escaped.
 std::string Quote(const std::string &s);
 
