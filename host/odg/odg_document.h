@@ -32,9 +32,6 @@ class OdgDocument final : public FigureTarget {
     OdgDocument(const OdgDocument &) = delete;
     OdgDocument &operator=(const OdgDocument &) = delete;
 
-    // Drawing units to inches on the page (y down, from the top left corner).
-    const cairo_matrix_t &PageMatrix() const { return page_; }
-
     // A shape: a native rectangle or ellipse where its transform is a shift and a scale, a
     // path of lines and Béziers otherwise; its pen as a stroke (dashes as stroke dashes), its
     // fill as a colour or a hatch with the hatch's angle, spacing and colour.
