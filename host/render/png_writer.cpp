@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace drawview {
@@ -36,35 +37,49 @@ void Chunk(std::vector<uint8_t> &out, const char (&type)[5], const uint8_t *data
 
 bool Opaque(const uint8_t *pixels, int width, int height, int stride) {
     for (int y = 0; y < height; ++y) {
+        // The alphas of a row and-ed together without a branch a pixel, which the compiler
+        // turns into vector code: the page is scanned whole on every opaque drawing.
         const uint8_t *row = pixels + static_cast<ptrdiff_t>(y) * stride;
+        uint32_t all = 0xFFFFFFFFu;
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel, row + 4 * x, 4);
-            if ((pixel >> 24) != 0xFF) {
-                return false;
-            }
+            all &= pixel;
+        }
+        if ((all >> 24) != 0xFF) {
+            return false;
         }
     }
     return true;
 }
 
-// One row of native-endian pixels as PNG bytes after the filter byte: R, G, B (from xRGB) or
-// R, G, B, A with the colour un-premultiplied (from premultiplied ARGB), rounded as cairo
-// rounds it, fully transparent pixels all zero.
-void ConvertRow(const uint8_t *from, int width, bool alpha, uint8_t *to) {
+// One row of native-endian xRGB pixels as R, G, B bytes. On a little-endian machine each
+// pixel is stored as one four-byte word whose last byte the next pixel overwrites, a third of
+// the stores of a byte at a time; to holds one byte past the row for the last pixel's word.
+void ConvertOpaqueRow(const uint8_t *from, int width, uint8_t *to) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, from + 4 * x, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t rgb = ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
+            std::memcpy(to + 3 * x, &rgb, 4);
+        } else {
+            to[3 * x] = static_cast<uint8_t>(pixel >> 16);
+            to[3 * x + 1] = static_cast<uint8_t>(pixel >> 8);
+            to[3 * x + 2] = static_cast<uint8_t>(pixel);
+        }
+    }
+}
+
+// One row of premultiplied ARGB pixels as R, G, B, A bytes with the colour un-premultiplied,
+// rounded as cairo rounds it, fully transparent pixels all zero.
+void ConvertAlphaRow(const uint8_t *from, int width, uint8_t *to) {
     for (int x = 0; x < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, from + 4 * x, 4);
         const uint32_t r = (pixel >> 16) & 0xFF;
         const uint32_t g = (pixel >> 8) & 0xFF;
         const uint32_t b = pixel & 0xFF;
-        if (!alpha) {
-            to[0] = static_cast<uint8_t>(r);
-            to[1] = static_cast<uint8_t>(g);
-            to[2] = static_cast<uint8_t>(b);
-            to += 3;
-            continue;
-        }
         const uint32_t a = pixel >> 24;
         if (a == 0) {
             std::memset(to, 0, 4);
@@ -93,7 +108,7 @@ bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool 
         return false;
     }
     const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
-    std::vector<uint8_t> row(rowBytes);
+    std::vector<uint8_t> row(rowBytes + 1); // the last opaque pixel's word ends a byte past
     std::vector<uint8_t> pending(kChunkBytes);
     z.next_out = pending.data();
     z.avail_out = static_cast<uInt>(pending.size());
@@ -102,7 +117,12 @@ bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool 
         const bool last = y == height;
         if (!last) {
             row[0] = kFilterNone;
-            ConvertRow(pixels + static_cast<ptrdiff_t>(y) * stride, width, alpha, row.data() + 1);
+            const uint8_t *from = pixels + static_cast<ptrdiff_t>(y) * stride;
+            if (alpha) {
+                ConvertAlphaRow(from, width, row.data() + 1);
+            } else {
+                ConvertOpaqueRow(from, width, row.data() + 1);
+            }
             z.next_in = row.data();
             z.avail_in = static_cast<uInt>(rowBytes);
         }

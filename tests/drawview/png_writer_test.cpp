@@ -78,6 +78,21 @@ TEST(PngWriter, RowsAreCairosBytesUnfilteredRgbWhenOpaqueElseRgba) {
     };
     const Case cases[] = {
         {"opaque", 2, 1, {0xFF102030, 0xFFFFFFFF}, 2, {0, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF}},
+        // Each pixel's bytes follow the one before, in every row, the last pixel's too.
+        {"opaque rows",
+         3,
+         2,
+         {0xFF010203, 0xFF040506, 0xFF070809, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF112233},
+         2,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x11, 0x22, 0x33}},
+        // One pixel short of opaque, the last of the page, makes the whole file RGBA.
+        {"translucent last pixel",
+         2,
+         2,
+         {0xFF000000, 0xFFFFFFFF, 0xFF102030, 0xFE102030},
+         6,
+         {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, //
+          0, 0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFE}},
         // Un-premultiplied as (c * 255 + a / 2) / a: 0x40 under 0x80 is 128; 0x7F under
         // 0x7F is 255; 1 under 1 is 255; under 0xC0, 0x30 is 64, 0x20 is 43 and 0x10 is 21.
         // A pixel of alpha 0 is all zero.
