@@ -78,6 +78,7 @@ struct RenderWork {
     uint32_t figuresOffPage = 0;   // left out: nothing of them on the page
     uint32_t figuresPastRange = 0; // left out: past kMaxDeviceCoordinate
     uint32_t figuresLeftOut = 0;   // left out: their cost did not fit in what was left
+    uint32_t figuresHidden = 0;    // of those drawn, left off a raster page a later fill covers
     bool exhausted = false;        // some figure was left out for the budget (drawn in part)
     bool stopped = false;          // ... and measuring reached the budget: the rest was not read
 };

@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t kMaxListPoints = 1u << 20;
 constexpr size_t kMaxScopes = 256;
+// The figures held back before they are drawn, in path steps: some 14 MB of steps. A window
+// this wide lets the fills of a busy page hide most of what they cover.
+constexpr size_t kMaxHeldSteps = 1u << 18;
 
 PointD Pt(const uint8_t *p, size_t off) {
     return {static_cast<double>(I16(p, off)), static_cast<double>(I16(p, off + 2))};
@@ -39,6 +42,11 @@ Renderer::Renderer(PageScale scale, SurfaceFactory factory, uint64_t inputBytes)
 }
 
 Renderer::~Renderer() {
+    for (Held &h : held_) {
+        if (h.hatch.pattern != nullptr) {
+            cairo_pattern_destroy(h.hatch.pattern);
+        }
+    }
     for (auto &entry : hatches_) {
         cairo_pattern_destroy(entry.second.hatch.pattern);
     }
@@ -102,6 +110,7 @@ void Renderer::Finish() {
     if (listOpen_ && !stopped_) {
         PointList();
     }
+    DrawHeld();
     scopes_.clear();
     own_ = Identity();
 }
@@ -307,7 +316,69 @@ void Renderer::Draw(Figure &figure) {
         hatch = HatchTile(figure.fill, tiling_);
         hatches_[key] = {hatch, ++hatchUses_};
     }
+    if (area.raster) {
+        HoldBack(figure, hatch, box);
+        return;
+    }
     DrawCairo(cr_, figure, cairoPage_, hatch);
+}
+
+void Renderer::HoldBack(Figure &figure, const CairoHatch &hatch, const DeviceBox &box) {
+    heldSteps_ += figure.path.size();
+    Held &h = held_.emplace_back();
+    h.figure = std::move(figure); // figure_ gets its storage back as a later path grows
+    h.hatch = hatch;
+    if (h.hatch.pattern != nullptr) {
+        cairo_pattern_reference(h.hatch.pattern);
+    }
+    h.box = box;
+    if (heldSteps_ >= kMaxHeldSteps) {
+        DrawHeld();
+    }
+}
+
+void Renderer::HoldBack(TextRun &run, std::unique_ptr<TextLayout> layout) {
+    heldSteps_ += 1;
+    Held &h = held_.emplace_back();
+    h.run = std::move(run);
+    h.layout = std::move(layout);
+    if (heldSteps_ >= kMaxHeldSteps) {
+        DrawHeld();
+    }
+}
+
+void Renderer::DrawHeld() {
+    // From the last figure back, each one's covered pixels hide the earlier figures inside
+    // them; text is always drawn (its box is a bound for the budget, not for its pixels).
+    std::vector<bool> hidden(held_.size());
+    Occluders occluders;
+    for (size_t i = held_.size(); i-- > 0;) {
+        const Held &h = held_[i];
+        if (h.layout != nullptr) {
+            continue;
+        }
+        hidden[i] = occluders.Hide(h.box);
+        if (!hidden[i]) {
+            occluders.Add(CoveredPixels(h.figure, Then(h.figure.transform, cairoPage_.matrix)));
+        }
+    }
+    for (size_t i = 0; i < held_.size(); ++i) {
+        Held &h = held_[i];
+        if (h.layout != nullptr) {
+            DrawCairo(cr_, h.run, *h.layout, cairoPage_);
+            continue;
+        }
+        if (hidden[i]) {
+            ++work_.figuresHidden;
+        } else {
+            DrawCairo(cr_, h.figure, cairoPage_, h.hatch);
+        }
+        if (h.hatch.pattern != nullptr) {
+            cairo_pattern_destroy(h.hatch.pattern);
+        }
+    }
+    held_.clear();
+    heldSteps_ = 0;
 }
 
 void Renderer::DropLeastUsedHatch() {
@@ -351,25 +422,30 @@ void Renderer::Text(const uint8_t *p, uint16_t size) {
     run.linear = std::sqrt(std::fabs(figure.xx * figure.yy - figure.xy * figure.yx));
     run.font = ResolveFont(font_);
     run.colour = textColourLatest_ ? textColour_ : pen_.colour;
-    TextLayout layout;
-    LayOutText(cr_, run, cairoPage_.matrix, page_.scale, layout);
-    if (!layout.Usable() || !Placed(layout.box, run.characters)) {
+    auto layout = std::make_unique<TextLayout>();
+    LayOutText(cr_, run, cairoPage_.matrix, page_.scale, *layout);
+    if (!layout->Usable() || !Placed(layout->box, run.characters)) {
         return;
     }
-    if (layout.emDevice > kMaxBitmapEm) {
-        MakeOutline(cr_, run, layout);
+    if (layout->emDevice > kMaxBitmapEm) {
+        MakeOutline(cr_, run, *layout);
     }
-    const FigureCost cost = TextCost(run, layout, Area());
+    const PageArea area = Area();
+    const FigureCost cost = TextCost(run, *layout, area);
     const uint64_t units = cost.Units();
     if (units == 0 || !Spend(units)) {
         return;
     }
     Record(cost);
     if (target_ != nullptr) {
-        target_->Text(run, layout);
+        target_->Text(run, *layout);
         return;
     }
-    DrawCairo(cr_, run, layout, cairoPage_);
+    if (area.raster) {
+        HoldBack(run, std::move(layout));
+        return;
+    }
+    DrawCairo(cr_, run, *layout, cairoPage_);
 }
 
 } // namespace drawview

@@ -5,6 +5,7 @@
 #include "host/render/figure.h"
 #include "host/render/figure_cost.h"
 #include "host/render/geometry.h"
+#include "host/render/occlusion.h"
 #include "host/render/render_budget.h"
 #include "host/session/host_session.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,8 @@ class Renderer : public ItemSink {
     void Item(bool state, uint16_t code, uint16_t size, const uint8_t *payload) override;
     void Break(uint16_t kind, uint32_t info, int16_t answer) override;
 
-    // Draws what is still pending (an unfinished point list) and closes open scopes.
+    // Draws what is still pending (an unfinished point list, the figures held back on a
+    // raster page) and closes open scopes. The surface holds the whole drawing only after it.
     void Finish();
 
     // Figures go to target instead of the surface, which then only lends its font metrics.
@@ -83,6 +86,12 @@ class Renderer : public ItemSink {
     bool Placed(const DeviceBox &box, uint64_t measured);
     bool Spend(uint64_t units); // false, and the figure is left out, when it does not fit
     void DropLeastUsedHatch();
+    // On a raster page the figures are held back and drawn in order when enough have come or
+    // the drawing ends, leaving out those that a later fill of one colour covers whole: their
+    // pixels would all be painted over, so the page is the same without them.
+    void HoldBack(Figure &figure, const CairoHatch &hatch, const DeviceBox &box);
+    void HoldBack(TextRun &run, std::unique_ptr<TextLayout> layout);
+    void DrawHeld();
     void Record(const FigureCost &cost);
     cairo_matrix_t FigureMatrix() const; // scopes and own transform, without the page
     PageArea Area() const;
@@ -107,6 +116,18 @@ class Renderer : public ItemSink {
     uint64_t hatchUses_ = 0;
     FigureTarget *target_ = nullptr;
     Figure figure_; // reused, so that its path keeps its storage
+
+    // A figure or text run measured, paid for and not yet drawn; a figure holds a reference
+    // to its hatch pattern, which the kept patterns may drop meanwhile.
+    struct Held {
+        Figure figure;
+        CairoHatch hatch;
+        DeviceBox box;
+        TextRun run;
+        std::unique_ptr<TextLayout> layout; // a text run's, null for a figure
+    };
+    std::vector<Held> held_;
+    size_t heldSteps_ = 0; // path steps and text runs held, which bound the memory held
 
     VwPen pen_{};
     VwFill fill_{};
