@@ -50,42 +50,67 @@ PixelBox CoveredPixels(const Figure &figure, const cairo_matrix_t &device) {
     return Inside(x0, y0, x1, y1);
 }
 
+Occluders::Occluders(int width, int height) : width_(width), height_(height) {
+    // Cells of 4 pixels, larger on a page of more than kMaxCells of them.
+    const double pixels = static_cast<double>(width) * height;
+    cell_ = std::max(4L, static_cast<long>(std::ceil(std::sqrt(pixels / kMaxCells))));
+    cols_ = (width_ + cell_ - 1) / cell_;
+    rows_ = (height_ + cell_ - 1) / cell_;
+    covered_.assign(static_cast<size_t>(cols_ * rows_), 0);
+}
+
+bool Occluders::Visit(uint64_t cells) {
+    if (cells > kMaxCellVisits - std::min(visits_, kMaxCellVisits)) {
+        visits_ = kMaxCellVisits;
+        return false;
+    }
+    visits_ += cells;
+    return true;
+}
+
 void Occluders::Add(const PixelBox &box) {
     if (box.Empty()) {
         return;
     }
-    if (count_ < kKept) {
-        boxes_[count_++] = box;
+    // The cells inside the box; past the page's edge a cell needs covering on the page only.
+    const long x0 = box.x0 <= 0 ? 0 : box.x0, y0 = box.y0 <= 0 ? 0 : box.y0;
+    const long x1 = box.x1 >= width_ ? cols_ * cell_ : box.x1;
+    const long y1 = box.y1 >= height_ ? rows_ * cell_ : box.y1;
+    const long c0 = (x0 + cell_ - 1) / cell_, c1 = std::min(cols_, x1 / cell_);
+    const long r0 = (y0 + cell_ - 1) / cell_, r1 = std::min(rows_, y1 / cell_);
+    if (c0 >= c1 || r0 >= r1 || !Visit(static_cast<uint64_t>((c1 - c0) * (r1 - r0)))) {
         return;
     }
-    // Full: the box takes the place of the smallest kept one, when it is larger.
-    PixelBox *smallest = &boxes_[0];
-    for (PixelBox &b : boxes_) {
-        if (b.Area() < smallest->Area()) {
-            smallest = &b;
-        }
-    }
-    if (box.Area() > smallest->Area()) {
-        *smallest = box;
+    for (long r = r0; r < r1; ++r) {
+        std::fill_n(covered_.begin() + r * cols_ + c0, c1 - c0, uint8_t{1});
     }
 }
 
-bool Occluders::Hide(const DeviceBox &paint) const {
+bool Occluders::Hide(const DeviceBox &paint) {
     if (paint.empty || !paint.Finite()) {
         return false;
     }
-    // The pixels the box touches: from the one holding its left edge to the one holding its
-    // right, and likewise down.
-    const double x0 = std::floor(paint.x0), y0 = std::floor(paint.y0);
-    const double x1 = std::ceil(paint.x1), y1 = std::ceil(paint.y1);
-    for (size_t i = 0; i < count_; ++i) {
-        const PixelBox &b = boxes_[i];
-        if (x0 >= static_cast<double>(b.x0) && y0 >= static_cast<double>(b.y0) &&
-            x1 <= static_cast<double>(b.x1) && y1 <= static_cast<double>(b.y1)) {
-            return true;
+    // The pixels the box touches on the page: from the one holding its left edge to the one
+    // holding its right, and likewise down.
+    const double x0 = std::max(0.0, std::floor(paint.x0));
+    const double y0 = std::max(0.0, std::floor(paint.y0));
+    const double x1 = std::min(static_cast<double>(width_), std::ceil(paint.x1));
+    const double y1 = std::min(static_cast<double>(height_), std::ceil(paint.y1));
+    if (x0 >= x1 || y0 >= y1) {
+        return false;
+    }
+    const long c0 = static_cast<long>(x0) / cell_, c1 = (static_cast<long>(x1) - 1) / cell_ + 1;
+    const long r0 = static_cast<long>(y0) / cell_, r1 = (static_cast<long>(y1) - 1) / cell_ + 1;
+    for (long r = r0; r < r1; ++r) {
+        if (!Visit(static_cast<uint64_t>(c1 - c0))) {
+            return false;
+        }
+        const auto row = covered_.begin() + r * cols_;
+        if (std::find(row + c0, row + c1, uint8_t{0}) != row + c1) {
+            return false;
         }
     }
-    return false;
+    return true;
 }
 
 } // namespace drawview

@@ -7,8 +7,9 @@
 
 #include <cairo.h>
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace drawview {
 
@@ -29,18 +30,26 @@ struct PixelBox {
 // was drawn there before no longer shows.
 PixelBox CoveredPixels(const Figure &figure, const cairo_matrix_t &device);
 
-// The boxes of the largest covering fills met so far, walking the page's figures from the
-// last drawn back: a figure whose paint box lies inside one of them is hidden.
+// The page's pixels that later fills cover whole, walking the page's figures from the last
+// drawn back, kept as a grid of cells of a few pixels (a cell counts once every pixel of it
+// on the page is covered): a figure every pixel of whose paint box lies in counted cells is
+// hidden, whichever fills cover them. A walk visits at most kMaxCellVisits cells, then
+// hides nothing more.
 class Occluders {
   public:
+    Occluders(int width, int height); // the page, in pixels
     void Add(const PixelBox &box);
-    // Whether every pixel the box touches lies inside one kept box.
-    bool Hide(const DeviceBox &paint) const;
+    bool Hide(const DeviceBox &paint);
 
   private:
-    static constexpr size_t kKept = 8; // a walk costs this many comparisons a figure at most
-    std::array<PixelBox, kKept> boxes_{};
-    size_t count_ = 0;
+    static constexpr uint64_t kMaxCells = 1u << 20;
+    static constexpr uint64_t kMaxCellVisits = 1u << 28;
+    bool Visit(uint64_t cells); // false once the walk has spent its visits
+    long width_, height_;
+    long cell_ = 4; // pixels a side
+    long cols_ = 0, rows_ = 0;
+    uint64_t visits_ = 0;
+    std::vector<uint8_t> covered_;
 };
 
 } // namespace drawview

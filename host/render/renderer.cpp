@@ -348,10 +348,10 @@ void Renderer::HoldBack(TextRun &run, std::unique_ptr<TextLayout> layout) {
 }
 
 void Renderer::DrawHeld() {
-    // From the last figure back, each one's covered pixels hide the earlier figures inside
-    // them; text is always drawn (its box is a bound for the budget, not for its pixels).
+    // From the last figure back, the pixels each one covers whole hide the earlier figures
+    // inside them; text is always drawn (its box is a bound for the budget, not for its pixels).
     std::vector<bool> hidden(held_.size());
-    Occluders occluders;
+    Occluders occluders(page_.width, page_.height);
     for (size_t i = held_.size(); i-- > 0;) {
         const Held &h = held_[i];
         if (h.layout != nullptr) {

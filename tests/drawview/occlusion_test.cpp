@@ -101,6 +101,25 @@ TEST_F(Occlusion, FiguresUnderAWholeFillAreLeftOutAndThePixelsStay) {
     }
 }
 
+TEST_F(Occlusion, OverlappingFillsHideTogetherWhatNeitherHoldsAlone) {
+    // Counted pixels 52 to 108 and 91 to 147 across, 52 to 147 down; the figure's paint box
+    // spans 74 to 126 across.
+    const std::string under =
+        "rectangle corner1=150,150 corner2=250,250 fill=solid fill-colour=#ff0000 line=none\n";
+    const std::string blue = "fill=solid fill-colour=#0000ff line=none";
+    std::vector<uint8_t> hiding, drawn;
+    const RenderResult r = Render(under + "rectangle corner1=101,101 corner2=220,299 " + blue +
+                                      "\nrectangle corner1=180,101 corner2=299,299 " + blue + "\n",
+                                  Format::Png, hiding);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.work.figuresHidden, 1u);
+    ASSERT_TRUE(
+        Render(under + AsPolygon(101, 101, 220, 299, blue) + AsPolygon(180, 101, 299, 299, blue),
+               Format::Png, drawn)
+            .Ok());
+    EXPECT_EQ(hiding, drawn);
+}
+
 TEST_F(Occlusion, AnEllipseHidesWhatItsInscribedBoxHolds) {
     // Centre 200,200, half-axes 99: the inscribed box reaches 70 units (35 pixels) each way.
     const std::string red = " fill=solid fill-colour=#ff0000 line=none\n";
