@@ -16,6 +16,9 @@
 #   scripts/bench.sh web [ARGS]       drawview's renderer in WebAssembly (Node) against the same
 #                                     renderer native, on the examples and generated drawings
 #                                     (bench/web_bench.py; builds the web modules first)
+#   scripts/bench.sh compare [ARGS]   drawview's whole-process PNG render against rsvg-convert on
+#                                     drawview's own SVG, and with --resvg DIR against resvg in
+#                                     Node (bench/render_compare.py)
 #
 # The benchmarks run on one thread, pinned to one core when taskset is there (BENCH_CPU,
 # default 2); the build uses at most BENCH_JOBS cores (default 4). Quote the ratios in the
@@ -31,6 +34,13 @@ if [ "${1:-}" = convert ]; then
         -DDRAWFILTER_TESTS=OFF >/dev/null
     cmake --build build/bench-python -j "$jobs" --target drawview drawfilter_python drawview_examples
     exec /usr/bin/python3 bench/convert_bench.py build/bench-python "$@"
+fi
+if [ "${1:-}" = compare ]; then
+    shift
+    cmake -S . -B build/bench-python -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_PYTHON=ON \
+        -DDRAWFILTER_TESTS=OFF >/dev/null
+    cmake --build build/bench-python -j "$jobs" --target drawview drawview_examples
+    exec /usr/bin/python3 bench/render_compare.py build/bench-python --cpu "${BENCH_CPU:-2}" "$@"
 fi
 if [ "${1:-}" = web ]; then
     shift
