@@ -111,7 +111,7 @@ def main():
     print("| drawing | KB | " + " | ".join(sides) + " | drawview / rsvg-convert" +
           (" | baseline / rsvg-convert" if args.baseline else "") +
           (" | drawview / resvg" if args.resvg else "") + " |")
-    print("|---" * (len(sides) + 3 + bool(args.baseline) + bool(args.resvg) - 1) + "|")
+    print("|---" * (len(sides) + 3 + bool(args.baseline) + bool(args.resvg)) + "|")
     for drawing in drawings:
         svg = scratch / "page.svg"
         subprocess.run([drawview, "render", str(drawing), "-o", str(svg), "--width",
