@@ -16,9 +16,9 @@ namespace {
 
 constexpr size_t kMaxListPoints = 1u << 20;
 constexpr size_t kMaxScopes = 256;
-// The figures held back before they are drawn, in path steps: some 14 MB of steps. A window
-// this wide lets the fills of a busy page hide most of what they cover.
-constexpr size_t kMaxHeldSteps = 1u << 18;
+// The memory the figures held back before they are drawn may take: a window this wide lets
+// the fills of a busy page hide most of what they cover.
+constexpr size_t kMaxHeldBytes = 16u << 20;
 
 PointD Pt(const uint8_t *p, size_t off) {
     return {static_cast<double>(I16(p, off)), static_cast<double>(I16(p, off + 2))};
@@ -324,7 +324,7 @@ void Renderer::Draw(Figure &figure) {
 }
 
 void Renderer::HoldBack(Figure &figure, const CairoHatch &hatch, const DeviceBox &box) {
-    heldSteps_ += figure.path.size();
+    heldBytes_ += sizeof(Held) + figure.path.size() * sizeof(PathStep);
     Held &h = held_.emplace_back();
     h.figure = std::move(figure); // figure_ gets its storage back as a later path grows
     h.hatch = hatch;
@@ -332,17 +332,17 @@ void Renderer::HoldBack(Figure &figure, const CairoHatch &hatch, const DeviceBox
         cairo_pattern_reference(h.hatch.pattern);
     }
     h.box = box;
-    if (heldSteps_ >= kMaxHeldSteps) {
+    if (heldBytes_ >= kMaxHeldBytes) {
         DrawHeld();
     }
 }
 
 void Renderer::HoldBack(TextRun &run, std::unique_ptr<TextLayout> layout) {
-    heldSteps_ += 1;
+    heldBytes_ += sizeof(Held) + sizeof(TextLayout) + run.utf8.size();
     Held &h = held_.emplace_back();
     h.run = std::move(run);
     h.layout = std::move(layout);
-    if (heldSteps_ >= kMaxHeldSteps) {
+    if (heldBytes_ >= kMaxHeldBytes) {
         DrawHeld();
     }
 }
@@ -378,7 +378,7 @@ void Renderer::DrawHeld() {
         }
     }
     held_.clear();
-    heldSteps_ = 0;
+    heldBytes_ = 0;
 }
 
 void Renderer::DropLeastUsedHatch() {

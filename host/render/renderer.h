@@ -127,7 +127,7 @@ class Renderer : public ItemSink {
         std::unique_ptr<TextLayout> layout; // a text run's, null for a figure
     };
     std::vector<Held> held_;
-    size_t heldSteps_ = 0; // path steps and text runs held, which bound the memory held
+    size_t heldBytes_ = 0; // what held_ takes, about: its items, their paths and strings
 
     VwPen pen_{};
     VwFill fill_{};

@@ -151,6 +151,29 @@ TEST_F(Occlusion, OnlyWhatIsDrawnLaterHides) {
     EXPECT_EQ(r.work.figuresHidden, 0u);
 }
 
+TEST_F(Occlusion, FiguresDrawnWhenTheHeldOnesFillTheirMemoryAreNotHidden) {
+    // Twenty polygons of 16,000 points (some 18 MB of path) are more than the figures held
+    // back may take: they and the figure before them are drawn before the cover comes.
+    std::string points = "points";
+    for (int i = 0; i < 16000; ++i) {
+        points += i % 2 ? " 460,470" : " 470,460";
+    }
+    std::string under =
+        "rectangle corner1=150,150 corner2=250,250 fill=solid fill-colour=#ff0000 line=none\n";
+    for (int i = 0; i < 20; ++i) {
+        under += "polygon fill=solid fill-colour=#00ff00 line=none\n" + points + "\n";
+    }
+    const std::string cover = "fill=solid fill-colour=#0000ff line=none";
+    std::vector<uint8_t> hiding, drawn;
+    const RenderResult r = Render(
+        under + "rectangle corner1=101,101 corner2=299,299 " + cover + "\n", Format::Png, hiding);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.work.figuresDrawn, 22u);
+    EXPECT_EQ(r.work.figuresHidden, 0u);
+    ASSERT_TRUE(Render(under + AsPolygon(101, 101, 299, 299, cover), Format::Png, drawn).Ok());
+    EXPECT_EQ(hiding, drawn);
+}
+
 TEST_F(Occlusion, VectorPagesKeepEveryFigure) {
     const std::string body =
         "rectangle corner1=150,150 corner2=250,250 fill=solid fill-colour=#ff0000 line=none\n"
