@@ -34,6 +34,23 @@ struct OutputGate final : ByteSink {
     }
 };
 
+// The document held to its bound whatever the estimate said: past it the output takes no
+// more, and the render fails rather than write a document larger than its input allows.
+struct BoundedOutput final : ByteSink {
+    ByteSink &to;
+    uint64_t bound, written = 0;
+    bool passed = false;
+    BoundedOutput(ByteSink &out, uint64_t limit) : to(out), bound(limit) {}
+    bool Write(const uint8_t *data, size_t size) override {
+        if (size > bound - written) {
+            passed = true;
+            return false;
+        }
+        written += size;
+        return to.Write(data, size);
+    }
+};
+
 // cairo's writes of an SVG or PDF, handed on to the output as they come.
 cairo_status_t Pass(void *closure, const unsigned char *data, unsigned int length) {
     return static_cast<ByteSink *>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
@@ -103,14 +120,6 @@ struct MemoryHold {
         }
     }
 };
-
-#if DRAWHOST_ODG
-// The bytes an ODG's drawing may take: a drawing of this host's figures takes 2 to 5 bytes
-// of XML for each of its own bytes, and a run-length body can stand for far more figures
-// than its bytes, so past a floor of 16 MiB the document holds at most 64 bytes for each
-// input byte, and figures past it are left out.
-uint64_t OdgBound(uint64_t inputBytes) { return (uint64_t{16} << 20) + 64 * inputBytes; }
-#endif
 
 // SOURCE_DATE_EPOCH (whole seconds since 1970, UTC), or -1 when it is unset or no such time
 // up to the year 9999; a value that is no such time also sets note, since a build that set
@@ -234,7 +243,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             // The figures go to the document as shapes; the surface only lends the font
             // metrics that the text boxes are measured with.
             odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg,
-                                                OdgBound(source.Size()));
+                                                OutputBound(source.Size()));
             renderer->SetTarget(odg.get());
             return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
 #else
@@ -274,6 +283,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     }
     drawing.Finish();
     result.work = drawing.Work();
+    result.output = drawing.Output();
     if (!drawing.Error().empty()) {
         result.error = drawing.Error();
         return result;
@@ -326,15 +336,18 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                                (work.stopped ? " and the rest not drawn" : "") + ", " +
                                Thousands(work.figuresDrawn) + " drawn");
     }
+    // The document's bound, the same in every format that writes the figures as shapes.
+    uint64_t pastBound = result.output.figuresLeftOut;
 #if DRAWHOST_ODG
-    if (odgLeftOut > 0) {
+    pastBound += odgLeftOut;
+#endif
+    if (pastBound > 0) {
         result.status = RenderStatus::DrawnInPart;
         result.notes.push_back("drawn in part: the document passed its bound of " +
-                               Thousands(OdgBound(source.Size())) + " bytes for its input; " +
-                               Thousands(odgLeftOut) + (odgLeftOut == 1 ? " figure" : " figures") +
+                               Thousands(OutputBound(source.Size())) + " bytes for its input; " +
+                               Thousands(pastBound) + (pastBound == 1 ? " figure" : " figures") +
                                " left out");
     }
-#endif
     // Damage outranks drawn in part: the page holds at most what the file still holds.
     if (read.status == ReadStatus::Damaged) {
         result.status = RenderStatus::Damaged;
@@ -348,9 +361,10 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
 RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
                            const RenderOptions &options, ByteSink &out) {
     // An SVG is renumbered on its way out; the ids' table is all it holds of the document.
-    SvgIdStream ids(out);
+    BoundedOutput bounded(out, OutputBound(source.Size()));
+    SvgIdStream ids(bounded);
     OutputGate gate;
-    gate.to = options.format == Format::Svg ? static_cast<ByteSink *>(&ids) : &out;
+    gate.to = options.format == Format::Svg ? static_cast<ByteSink *>(&ids) : &bounded;
     std::vector<uint8_t> bytes; // a PNG's or an ODG's, made whole
     cairo_surface_t *surface = nullptr;
     MemoryHold hold;
@@ -375,9 +389,14 @@ RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
         }
     } else if (options.format == Format::Svg || options.format == Format::Pdf) {
         cairo_surface_finish(surface);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        const bool whole = finished && (options.format != Format::Svg || ids.Finish());
+        if (bounded.passed) {
+            fail("the document passed its bound of " + Thousands(bounded.bound) +
+                 " bytes for its input");
+        } else if (!finished) {
             fail(cairo_status_to_string(cairo_surface_status(surface)));
-        } else if (options.format == Format::Svg && !ids.Finish()) {
+        } else if (!whole) {
             fail("the output took no more bytes");
         }
     } else if (!out.Write(bytes.data(), bytes.size())) {

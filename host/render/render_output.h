@@ -3,6 +3,7 @@
 
 #include "host/output/byte_sink.h"
 #include "host/render/formats.h"
+#include "host/render/output_size.h"
 #include "host/render/render_budget.h"
 #include "host/session/filter_loader.h"
 #include "host/session/host_session.h"
@@ -63,6 +64,7 @@ struct RenderResult {
     std::string error;              // why it failed
     std::vector<std::string> notes; // said beside a success: drawn in part, scaled down
     RenderWork work;                // what the drawing cost, counted against its budget
+    OutputCount output;             // an SVG's or PDF's estimated bytes, against their bound
     bool Ok() const {
         return status != RenderStatus::Failed && status != RenderStatus::NotADrawing;
     }
