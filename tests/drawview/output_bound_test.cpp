@@ -99,6 +99,32 @@ std::string Families() {
     return s;
 }
 
+// Every character of Windows-1252 in sixteen faces: a PDF subsets each face, an SVG keeps
+// each glyph's outline.
+std::string EveryCharacter() {
+    std::string all;
+    for (int c = 0x21; c <= 0xFF; ++c) {
+        const char hex[] = "0123456789abcdef";
+        if (c == '"' || c == '\\' || c >= 0x7F) {
+            all += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        } else {
+            all += static_cast<char>(c);
+        }
+    }
+    std::string s = Header();
+    int id = 0;
+    for (const char *face : {"Sans", "Serif", "Sans Mono", "Sans Condensed"}) {
+        for (const char *style : {"weight=400 italic=0", "weight=700 italic=0",
+                                  "weight=400 italic=1", "weight=700 italic=1"}) {
+            ++id;
+            s += "font id=" + std::to_string(id) + " face=\"" + face + "\" height=-60 " + style +
+                 "\ntext font=" + std::to_string(id) + " height=-60 at=10," +
+                 std::to_string(100 + 200 * id) + " align=left+baseline string=\"" + all + "\"\n";
+        }
+    }
+    return s + "end\n";
+}
+
 TEST_F(OutputBound, TheEstimateHoldsWhatCairoWritesAndOrdinaryDrawingsStayWhole) {
     struct Case {
         std::string name;
@@ -110,6 +136,7 @@ TEST_F(OutputBound, TheEstimateHoldsWhatCairoWritesAndOrdinaryDrawingsStayWhole)
         cases.push_back({example, {text.begin(), text.end()}});
     }
     cases.push_back({"families", Make(Families())});
+    cases.push_back({"every character", Make(EveryCharacter())});
     for (uint32_t seed : {3u, 17u, 40u}) {
         cases.push_back({"ordinary " + std::to_string(seed), Make(OrdinaryDrawing(seed, 120))});
     }
