@@ -195,9 +195,17 @@ bool OutputFile::Write(const uint8_t *data, size_t size) {
     if ((!opened_ && !Open()) || why_ != 0) {
         return false;
     }
-    buffer_.insert(buffer_.end(), data, data + size);
     size_ += size;
-    return held_ || buffer_.size() < kChunk || Drain();
+    if (held_ || buffer_.size() + size < kChunk) {
+        buffer_.insert(buffer_.end(), data, data + size);
+        return true;
+    }
+    // A large piece (a whole PNG) goes straight to the file, not through another copy.
+    if (!Drain() || !WriteAll(fd_, reinterpret_cast<const char *>(data), size)) {
+        Fail(errno);
+        return false;
+    }
+    return true;
 }
 
 bool OutputFile::Commit(std::string &error) {
