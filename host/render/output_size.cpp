@@ -14,11 +14,24 @@ namespace {
 // trailing zeros cut (at most 8 digits before the point within the device range, 6 after),
 // and under 0.1 six significant digits after the zeros, at most 18 decimals: 21 characters.
 constexpr uint64_t kNumberBytes = 22;
+// A glyph's outline in an SVG is written in the glyph's own space, as cairo holds it (24.8
+// fixed point: every number a multiple of 1/256, so under 0.1 at most 8 decimals) and at an
+// em of at most kMaxBitmapEm surface units: "-9999.999999" and its separator.
+constexpr uint64_t kGlyphNumberBytes = 13;
+
 // The path elements: an operator and its points ("M x y ", "C x1 y1 x2 y2 x y "); a close
 // is followed by a move to the subpath's start ("Z M x y ").
-constexpr uint64_t kPointBytes = 2 + 2 * kNumberBytes;
-constexpr uint64_t kCurveBytes = 2 + 6 * kNumberBytes;
-constexpr uint64_t kCloseBytes = 2 + kPointBytes;
+struct ElementBytes {
+    uint64_t point, curve, close;
+};
+constexpr ElementBytes Elements(uint64_t number) {
+    return {2 + 2 * number, 2 + 6 * number, 4 + 2 * number};
+}
+constexpr ElementBytes kPathElements = Elements(kNumberBytes);
+constexpr ElementBytes kGlyphElements = Elements(kGlyphNumberBytes);
+constexpr uint64_t kPointBytes = kPathElements.point;
+constexpr uint64_t kCurveBytes = kPathElements.curve;
+constexpr uint64_t kCloseBytes = kPathElements.close;
 
 // What each paint writes besides its path, in the two documents: an SVG's path element with
 // its style (colour, rule, pen, dashes) and transform; a PDF's operators of state, colour,
@@ -27,7 +40,7 @@ constexpr uint64_t kCloseBytes = 2 + kPointBytes;
 struct PaintBytes {
     uint64_t fill, stroke, pattern, textRun, glyphUse, glyph, font;
 };
-constexpr PaintBytes kSvgBytes{256, 384, 512, 256, 128, 256, 256};
+constexpr PaintBytes kSvgBytes{256, 384, 512, 256, 128, 128, 256};
 constexpr PaintBytes kPdfBytes{384, 512, 1024, 512, 128, 256, uint64_t{64} << 10};
 
 // The page's own part: the header, the background, the document's frame (an SVG's defs and
@@ -43,19 +56,19 @@ uint64_t TileBytes(int side) {
     return (raw + 5 * (raw / 16384 + 1) + 1024) * 4 / 3 + 512;
 }
 
-uint64_t PathBytes(const cairo_path_t *path) {
+uint64_t PathBytes(const cairo_path_t *path, const ElementBytes &element = kPathElements) {
     uint64_t bytes = 0;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         switch (path->data[i].header.type) {
         case CAIRO_PATH_MOVE_TO:
         case CAIRO_PATH_LINE_TO:
-            bytes += kPointBytes;
+            bytes += element.point;
             break;
         case CAIRO_PATH_CURVE_TO:
-            bytes += kCurveBytes;
+            bytes += element.curve;
             break;
         case CAIRO_PATH_CLOSE_PATH:
-            bytes += kCloseBytes;
+            bytes += element.close;
             break;
         }
     }
@@ -179,7 +192,9 @@ uint64_t OutputSize::OutlineBytes(cairo_font_face_t *face, uint32_t character) {
     AppendUtf8(text, character);
     cairo_text_path(cr, text.c_str());
     cairo_path_t *path = cairo_copy_path(cr);
-    const uint64_t bytes = path->status == CAIRO_STATUS_SUCCESS ? PathBytes(path) : 0;
+    // A PDF's font subset holds the glyph in binary, in fewer bytes than its printed path.
+    const uint64_t bytes =
+        path->status == CAIRO_STATUS_SUCCESS ? PathBytes(path, kGlyphElements) : 0;
     cairo_path_destroy(path);
     cairo_new_path(cr);
     outlines_.emplace(key, bytes);

@@ -158,11 +158,15 @@ TEST_F(OutputBound, TheEstimateHoldsWhatCairoWritesAndOrdinaryDrawingsStayWhole)
 }
 
 TEST_F(OutputBound, HostileDrawingsStayWithinTheBoundAndSaySo) {
-    // 320 sizes of the same 150 characters: an SVG keeps an outline per glyph, face and size.
+    // 320 sizes of the same 150 characters, 92 of them distinct: an SVG keeps an outline per
+    // glyph, face and size (16.8 MB of SVG for 67 KB, whole).
     std::string sizes = Header() + "font id=1 face=\"Sans\" height=-20\n";
     std::string line;
-    for (int c = 0; c < 150; ++c) {
-        line += static_cast<char>(c % 2 == 0 ? 'A' + c % 26 : 'a' + (c * 7) % 26);
+    for (int c = 0; line.size() < 150; ++c) {
+        const char ch = static_cast<char>(0x21 + c % 94);
+        if (ch != '"' && ch != '\\') {
+            line += ch;
+        }
     }
     for (int i = 0; i < 320; ++i) {
         sizes += "text font=1 height=-" + std::to_string(20 + i) + " at=10," +
@@ -188,10 +192,11 @@ TEST_F(OutputBound, HostileDrawingsStayWithinTheBoundAndSaySo) {
         const char *name;
         std::string source;
         bool runLength;
+        bool cut[2]; // in SVG, PDF: the bound leaves figures out
     } cases[] = {
-        {"320 text sizes", sizes + "end\n", false},
-        {"60,000 run-length rectangles", rectangles, true},
-        {"run-length point lists", polylines, true},
+        {"320 text sizes", sizes + "end\n", false, {true, false}},
+        {"60,000 rectangles of runs", rectangles, true, {false, false}},
+        {"run-length point lists", polylines, true, {true, true}},
     };
     for (const Case &c : cases) {
         const std::vector<uint8_t> bytes = Make(c.source, c.runLength);
@@ -200,6 +205,7 @@ TEST_F(OutputBound, HostileDrawingsStayWithinTheBoundAndSaySo) {
             std::vector<uint8_t> out;
             RenderResult r = Render(bytes, format, out);
             const std::string where = std::string(c.name) + " as " + Name(format);
+            EXPECT_EQ(r.output.figuresLeftOut > 0, c.cut[format == Format::Svg ? 0 : 1]) << where;
             ASSERT_TRUE(r.Ok()) << where << ": " << r.error;
             EXPECT_LE(out.size(), bound) << where;
             EXPECT_LE(out.size(), r.output.bytes) << where;
