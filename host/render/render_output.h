@@ -77,11 +77,16 @@ struct RenderResult {
 // bytes wherever and whenever they are rendered (render_output.cpp).
 RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
                            const RenderOptions &options, ByteSink &out);
+// The same into memory: out holds the whole file, or nothing when the render fails.
 inline RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
                                   const RenderOptions &options, std::vector<uint8_t> &out) {
     out.clear();
     VectorSink sink(out);
-    return RenderDrawing(filter, source, options, sink);
+    RenderResult result = RenderDrawing(filter, source, options, sink);
+    if (!result.Ok()) {
+        out.clear();
+    }
+    return result;
 }
 inline RenderResult RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
                                   const RenderOptions &options, std::vector<uint8_t> &out) {
