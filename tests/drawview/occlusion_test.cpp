@@ -20,19 +20,20 @@ class Occlusion : public ::testing::Test {
         ASSERT_TRUE(LoadFilter(DRAWVIEW_FILTER, filter_, error)) << error;
     }
 
-    // The page at 240 pixels for 480 units: two units a pixel, so that an odd unit falls
-    // in the middle of a pixel.
-    RenderResult Render(const std::string &body, Format format, std::vector<uint8_t> &out) {
+    // The page at two units a pixel (240 pixels for 480 units), so that an odd unit falls in
+    // the middle of a pixel.
+    RenderResult Render(const std::string &body, Format format, std::vector<uint8_t> &out,
+                        int extent = 480) {
         std::vector<uint8_t> bytes;
         std::string error;
-        EXPECT_TRUE(MakeDrawing("version 1\nbackground #ffffff\nextent 0 0 480 480\n"
-                                "font id=0 face=\"Sans\" height=40\n" +
-                                    body + "end\n",
+        const std::string side = std::to_string(extent);
+        EXPECT_TRUE(MakeDrawing("version 1\nbackground #ffffff\nextent 0 0 " + side + " " + side +
+                                    "\nfont id=0 face=\"Sans\" height=40\n" + body + "end\n",
                                 "o.src", false, bytes, error))
             << error;
         RenderOptions options;
         options.format = format;
-        options.width = 240;
+        options.width = extent / 2;
         return RenderDrawing(filter_, bytes, options, out);
     }
 
@@ -139,6 +140,23 @@ TEST_F(Occlusion, AnEllipseHidesWhatItsInscribedBoxHolds) {
                                        Format::Png, hiding);
     ASSERT_TRUE(turned.Ok()) << turned.error;
     EXPECT_EQ(turned.work.figuresHidden, 0u);
+}
+
+TEST_F(Occlusion, AFillPastThePageCoversTheCellsTheEdgeCuts) {
+    // 238 pixels: the last cell of four holds two of them. The cover runs a pixel past the
+    // page (its last counted pixel is the cell's third); the figure's paint box reaches the
+    // page's last pixel.
+    const std::string under =
+        "rectangle corner1=440,440 corner2=474,474 fill=solid fill-colour=#ff0000 line=none\n";
+    const std::string blue = "fill=solid fill-colour=#0000ff line=none";
+    std::vector<uint8_t> hiding, drawn;
+    const RenderResult r =
+        Render(under + "rectangle corner1=101,101 corner2=480,480 " + blue + "\n", Format::Png,
+               hiding, 476);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.work.figuresHidden, 1u);
+    ASSERT_TRUE(Render(under + AsPolygon(101, 101, 480, 480, blue), Format::Png, drawn, 476).Ok());
+    EXPECT_EQ(hiding, drawn);
 }
 
 TEST_F(Occlusion, OnlyWhatIsDrawnLaterHides) {
