@@ -3,6 +3,11 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -99,19 +104,104 @@ cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The rows deflated into IDAT chunks appended to out.
+// The Adler-32 of a zlib stream's data, on from adler. zlib's own sums a byte at a time; on
+// a page's rows it took a sixth of the PNG's time, this a small part of that.
+uint32_t Adler32(uint32_t adler, const uint8_t *p, size_t n) {
+    constexpr uint32_t kBase = 65521;
+    constexpr size_t kMaxRun = 5552; // the most bytes before the sums must be reduced
+    uint64_t a = adler & 0xFFFF, b = adler >> 16;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (n >= 16) {
+        // Over K blocks of 16 bytes: a gains every byte; b gains a for each byte, each byte
+        // once for every byte from it to the end (16 - t within its block, 16 for each later
+        // block), which is the blocks' sums before each block, 16 times, plus the weighted sums.
+        const size_t blocks = std::min(n, kMaxRun) / 16;
+        __m128i sums = zero, sumsBefore = zero, weighted = zero;
+        for (size_t k = 0; k < blocks; ++k, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            sumsBefore = _mm_add_epi32(sumsBefore, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(
+                weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh)));
+        }
+        auto total = [](__m128i v) {
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), v);
+            return uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+        };
+        b = (b + a * 16 * blocks + 16 * total(sumsBefore) + total(weighted)) % kBase;
+        a = (a + total(sums)) % kBase;
+        n -= blocks * 16;
+    }
+#endif
+    while (n > 0) {
+        const size_t run = std::min(n, kMaxRun);
+        for (size_t i = 0; i < run; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+        p += run;
+        n -= run;
+    }
+    return static_cast<uint32_t>(b << 16 | a);
+}
+
+// The IDAT chunks of a zlib stream: its bytes go into pending, which is handed on as a chunk
+// each time it fills and once more, if it holds any, at the end.
+class IdatChunks {
+  public:
+    explicit IdatChunks(std::vector<uint8_t> &out) : out_(out), pending_(kChunkBytes) {}
+    uint8_t *Free() { return pending_.data() + used_; }
+    size_t Room() const { return pending_.size() - used_; }
+    void Wrote(size_t n) {
+        used_ += n;
+        if (used_ == pending_.size()) {
+            Flush();
+        }
+    }
+    void Put(const uint8_t *data, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            *Free() = data[i];
+            Wrote(1);
+        }
+    }
+    void Flush() {
+        if (used_ > 0) {
+            Chunk(out_, "IDAT", pending_.data(), used_);
+            used_ = 0;
+        }
+    }
+
+  private:
+    std::vector<uint8_t> &out_;
+    std::vector<uint8_t> pending_;
+    size_t used_ = 0;
+};
+
+// The rows deflated into IDAT chunks appended to out: a zlib stream, its header and its
+// Adler-32 written here around zlib's raw deflate, byte for byte what zlib writes itself.
 bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool alpha,
                  std::vector<uint8_t> &out, std::string &why) {
     z_stream z{};
-    if (deflateInit(&z, kPngDeflateLevel) != Z_OK) {
+    if (deflateInit2(&z, kPngDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         why = "zlib could not start";
         return false;
     }
+    IdatChunks idat(out);
+    // Deflate with a 32 KB window; the level's flag (2 to 5: 1) and the check bits that make
+    // the two bytes a multiple of 31.
+    static_assert(kPngDeflateLevel >= 2 && kPngDeflateLevel <= 5);
+    const uint8_t header[2] = {0x78, 0x5E};
+    idat.Put(header, sizeof header);
     const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
     std::vector<uint8_t> row(rowBytes + 1); // the last opaque pixel's word ends a byte past
-    std::vector<uint8_t> pending(kChunkBytes);
-    z.next_out = pending.data();
-    z.avail_out = static_cast<uInt>(pending.size());
+    uint32_t adler = 1;
     bool ok = true;
     for (int y = 0; y <= height && ok; ++y) {
         const bool last = y == height;
@@ -123,22 +213,20 @@ bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool 
             } else {
                 ConvertOpaqueRow(from, width, row.data() + 1);
             }
+            adler = Adler32(adler, row.data(), rowBytes);
             z.next_in = row.data();
             z.avail_in = static_cast<uInt>(rowBytes);
         }
         for (;;) {
+            z.next_out = idat.Free();
+            z.avail_out = static_cast<uInt>(idat.Room());
             const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
             if (status == Z_STREAM_ERROR || (status == Z_BUF_ERROR && z.avail_out != 0)) {
                 ok = false;
                 break;
             }
-            const bool done = last ? status == Z_STREAM_END : z.avail_in == 0;
-            if (z.avail_out == 0 || (done && last)) {
-                Chunk(out, "IDAT", pending.data(), pending.size() - z.avail_out);
-                z.next_out = pending.data();
-                z.avail_out = static_cast<uInt>(pending.size());
-            }
-            if (done) {
+            idat.Wrote(idat.Room() - z.avail_out);
+            if (last ? status == Z_STREAM_END : z.avail_in == 0) {
                 break;
             }
         }
@@ -146,8 +234,14 @@ bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool 
     deflateEnd(&z);
     if (!ok) {
         why = "zlib failed";
+        return false;
     }
-    return ok;
+    const uint8_t trailer[4] = {static_cast<uint8_t>(adler >> 24),
+                                static_cast<uint8_t>(adler >> 16), static_cast<uint8_t>(adler >> 8),
+                                static_cast<uint8_t>(adler)};
+    idat.Put(trailer, sizeof trailer);
+    idat.Flush();
+    return true;
 }
 
 } // namespace

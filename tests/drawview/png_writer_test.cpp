@@ -120,6 +120,29 @@ TEST(PngWriter, RowsAreCairosBytesUnfilteredRgbWhenOpaqueElseRgba) {
     }
 }
 
+TEST(PngWriter, WideRowsInflateWithTheirChecksum) {
+    // Rows of 6,001 bytes, past the 5,552 after which the checksum's sums are reduced, and
+    // bytes that vary so that each block of the sum differs; zlib's inflate checks it.
+    const int width = 2000, height = 3;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    Bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t r = (x * 7 + y) & 0xFF, g = (x * 13) & 0xFF, b = (x / 3 + y * 5) & 0xFF;
+            pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
+            rows.insert(rows.end(), {static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                     static_cast<uint8_t>(b)});
+        }
+    }
+    cairo_surface_t *s = Surface(width, height, pixels);
+    Bytes file;
+    std::string why;
+    ASSERT_TRUE(drawview::WritePng(s, file, why)) << why;
+    cairo_surface_destroy(s);
+    EXPECT_EQ(Parse(file).rows, rows);
+}
+
 cairo_status_t ReadBytes(void *closure, unsigned char *data, unsigned int length) {
     auto *in = static_cast<std::pair<const Bytes *, size_t> *>(closure);
     if (in->second + length > in->first->size()) {
