@@ -8,6 +8,19 @@
 // byte and the body. The framing is stored plain in every version and read straight
 // from the stream.
 bool RecordFrameRead(VwInputStream *stream, RecordFrame *frame) {
+    if (kBulkReads && stream->bytesLeft >= 4) {
+        // Both framings from the buffer's next four bytes, the escaped one chosen without a
+        // branch: another encoder escapes lengths that need no escape, in no order.
+        const uint8_t *bytes = stream->cursor;
+        const bool escaped = bytes[0] == 255;
+        const int32_t wide = bytes[1] | (bytes[2] << 8);
+        frame->length = escaped ? wide : bytes[0];
+        frame->type = bytes[escaped ? 3 : 1];
+        const int32_t framing = escaped ? 4 : 2;
+        stream->cursor += framing;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - framing);
+        return true;
+    }
     int16_t length = StreamReadByte(stream);
     if (length == endOfData) {
         return false;
@@ -116,6 +129,23 @@ void EmitGroupMark(VwInstance *instance) { EmitDrawItem(instance, VW_ITEM_GROUP_
 
 enum class StepEnd { Continue, Stop, EndOfData };
 
+// The body's bytes that its handler left, dropped. Another encoder leaves 0 to 40 bytes after
+// half its objects, in no order: a plain body's rest within the buffer is one move of the
+// cursor, of 0 bytes as well, with no branch on the count.
+void SkipRest(int32_t length, VwInstance *instance) {
+    VwInstanceOwn &s = instance->s;
+    int32_t rest = length - s.bodyConsumed;
+    rest = rest > 0 ? rest : 0;
+    s.bodyConsumed = s.bodyConsumed > length ? s.bodyConsumed : length;
+    VwInputStream *stream = s.stream;
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain && rest <= stream->bytesLeft) {
+        stream->cursor += rest;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - rest);
+        return;
+    }
+    DropDataBytes(rest, instance);
+}
+
 // One record: frame, handle, skip the rest of the body, and after a finished
 // object the transform reset, item 0x30c on request and the break call.
 StepEnd RecordStep(VwInputStream *stream, VwInstance *instance) {
@@ -132,10 +162,7 @@ StepEnd RecordStep(VwInputStream *stream, VwInstance *instance) {
     }
     // Lengths and consumed counts are 32-bit, so a length of 32,768 or more is
     // skipped whole rather than read as negative.
-    if (s.bodyConsumed < frame.length) {
-        DropDataBytes(frame.length - s.bodyConsumed, instance);
-        s.bodyConsumed = frame.length;
-    }
+    SkipRest(frame.length, instance);
     if (call.objectComplete) {
         if (s.transformCount != 0) {
             TransformResetDeliver(instance);
