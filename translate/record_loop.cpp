@@ -8,19 +8,6 @@
 // byte and the body. The framing is stored plain in every version and read straight
 // from the stream.
 bool RecordFrameRead(VwInputStream *stream, RecordFrame *frame) {
-    if (kBulkReads && stream->bytesLeft >= 4) {
-        // Both framings from the buffer's next four bytes, the escaped one chosen without a
-        // branch: another encoder escapes lengths that need no escape, in no order.
-        const uint8_t *bytes = stream->cursor;
-        const bool escaped = bytes[0] == 255;
-        const int32_t wide = bytes[1] | (bytes[2] << 8);
-        frame->length = escaped ? wide : bytes[0];
-        frame->type = bytes[escaped ? 3 : 1];
-        const int32_t framing = escaped ? 4 : 2;
-        stream->cursor += framing;
-        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - framing);
-        return true;
-    }
     int16_t length = StreamReadByte(stream);
     if (length == endOfData) {
         return false;
@@ -130,15 +117,16 @@ void EmitGroupMark(VwInstance *instance) { EmitDrawItem(instance, VW_ITEM_GROUP_
 enum class StepEnd { Continue, Stop, EndOfData };
 
 // The body's bytes that its handler left, dropped. Another encoder leaves 0 to 40 bytes after
-// half its objects, in no order: a plain body's rest within the buffer is one move of the
-// cursor, of 0 bytes as well, with no branch on the count.
+// half its objects: a plain body's rest within the buffer is one move of the cursor.
 void SkipRest(int32_t length, VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
-    int32_t rest = length - s.bodyConsumed;
-    rest = rest > 0 ? rest : 0;
-    s.bodyConsumed = s.bodyConsumed > length ? s.bodyConsumed : length;
+    if (s.bodyConsumed >= length) {
+        return;
+    }
+    const int32_t rest = length - s.bodyConsumed;
+    s.bodyConsumed = length;
     VwInputStream *stream = s.stream;
-    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain && rest <= stream->bytesLeft) {
+    if (kBulkReads && rest <= stream->bytesLeft && BodyCodingOf(instance) == BodyCoding::Plain) {
         stream->cursor += rest;
         stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - rest);
         return;
