@@ -182,9 +182,10 @@ struct FloorReader {
 };
 
 // The floors' code is the same in every build of the bench, but where the linker puts it is
-// not: at an address that changes with the filter's code, the read floor ran at 1,070 MB/s in
-// one build and 1,530 in the next. Aligned to a cache line, each floor's loops lie the same
-// way in every build, so that ratios from two builds compare.
+// not: with the same instructions 224 bytes apart, the read floor ran at 1,290 MB/s in one
+// build and 1,910 in the next (medians of four runs each, interleaved). Aligned to a cache
+// line, each floor lies at the same offset in every build, and two builds' floors then ran
+// within the noise of the machine, so that ratios from two builds compare.
 #define FLOOR_CODE [[gnu::noinline, gnu::aligned(64)]]
 
 FLOOR_CODE uint64_t ReadFloor(const std::vector<uint8_t> &bytes) {
