@@ -118,7 +118,11 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     const double halfPen = pen.width == 0 ? 1 : pen.width / 2.0 * Stretch(device);
     const double area = box.AreaOn(page.width, page.height);
     const double segmentCount = static_cast<double>(measure.segments);
-    const double rows = std::min(measure.rows, segmentCount * page.height);
+    // On a raster the cells the edges make (a row each, and the columns a shallow edge moves
+    // through across its sample lines); on a vector page, which is not scan converted, the rows.
+    const double rows = page.raster
+                            ? std::min(measure.cells, segmentCount * page.height * kRowSampleLines)
+                            : std::min(measure.rows, segmentCount * page.height);
     const double rowUnits = page.raster ? kEdgeRowUnits : 1;
     if (figure.Fills()) {
         cost.segments += measure.segments;

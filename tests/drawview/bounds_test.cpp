@@ -212,15 +212,16 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
     // pixels. The dashed hairline from 0,0 to 1,1 reaches 0.2,0.2; its box grows by 1 and
     // by ten half-pixels of miter (11 in all): -11..11.2 a side, 11.2 x 11.2 = 125 pixels on
     // the page; one segment, one dash (the unit is max(1, 6 x 0.2) = 1.2, the period 7.2):
-    // 64 + 256 + 125 = 445, and its two edges' 0.2 rows at 16 units a row, 6.4, make 451
-    // (the 0.57 pixels its pen sweeps round down to nothing), and 2 points measured. The pie is
+    // 64 + 256 + 125 = 445, and its two edges' cells (0.2 rows and the 0.2 columns moved
+    // through along them) at 16 units each, 12.8, make 457 (the 0.57 pixels its pen sweeps
+    // round down to nothing), and 2 points measured. The pie is
     // measured (7 points: its centre, its start, its ellipse's box and its close) and left out.
     std::vector<uint8_t> out;
     RenderResult r = Render(Make(kHugePie), Format::Png, out);
     EXPECT_EQ(r.work.paintPixels, 691200u + 125u);
     EXPECT_EQ(r.work.pathSegments, 1u);
     EXPECT_EQ(r.work.dashSegments, 1u);
-    EXPECT_EQ(r.work.units, 691200u + 2u + 451u + 7u);
+    EXPECT_EQ(r.work.units, 691200u + 2u + 457u + 7u);
     EXPECT_EQ(r.work.budget, (1u << 24) + 65536u * Make(kHugePie).size() + 8u * 691200u);
 
     // The hatches: one tile of 48 x 0.2 = 9.6, rounded to 10 pixels, then at least 8: 100
