@@ -142,7 +142,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         strokeSegments += static_cast<double>(measure.curveSegmentsOnPage) +
                           static_cast<double>(measure.turnsOnPage) * PenVertices(halfPen) / 4;
     }
-    cost.segments += Saturated(strokeSegments);
+    cost.segments += Saturated(strokeSegments * page.strokePasses);
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and on a raster the band its pen sweeps along the figure (a
     // vector page takes the stroke's outline for its extents and never scan converts it).
@@ -162,7 +162,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
             cost.dashStretch = std::ceil(count / kMaxDashesPerFigure);
             count = std::ceil(count / cost.dashStretch);
         }
-        cost.dashes = Saturated(count);
+        cost.dashes = Saturated(count * page.strokePasses);
     }
     return cost;
 }

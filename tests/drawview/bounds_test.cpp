@@ -248,6 +248,19 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
                             "text font=1 height=-40 at=100,100 string=\"MMMM\"\nend\n"),
                Format::Png, out);
     EXPECT_EQ(r.work.glyphPixels, 4u * 8u * 8u);
+
+    // An outline is stroked to a polygon once on a PNG or SVG page and twice on a PDF page
+    // (cairo takes a stroke's extents from it as it sorts the page's operations, and again
+    // as it writes the stroke). A hairline of two lines and no fill: 2 segments, and its two
+    // round turns visit a quarter of the 8 vertices of a one-unit pen's polygon each
+    // (ceil(pi / acos(1 - 0.1)) + 1), 4 more: 6 segments a pass.
+    const std::vector<uint8_t> hairline =
+        Make(kHead + "polyline fill=hollow colour=#000000 pen-width=0\npoints 100,100 2000,1000 "
+                     "4000,100\nend\n");
+    for (Format format : {Format::Png, Format::Svg, Format::Pdf}) {
+        r = Render(hairline, format, out);
+        EXPECT_EQ(r.work.pathSegments, format == Format::Pdf ? 12u : 6u) << Name(format);
+    }
 }
 
 TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
