@@ -60,8 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(work.units <= work.budget || work.budget == 0);
         FUZZ_CHECK(result.Ok() == !out.empty());
         // Damage outranks drawn in part, so a damaged page may have spent its budget too.
-        FUZZ_CHECK((result.status == drawview::RenderStatus::DrawnInPart) == work.exhausted ||
+        const drawview::OutputCount &bytes = result.output;
+        FUZZ_CHECK((result.status == drawview::RenderStatus::DrawnInPart) ==
+                       (work.exhausted || bytes.figuresLeftOut > 0) ||
                    !result.Ok() || result.status == drawview::RenderStatus::Damaged);
+        // An SVG's or PDF's bytes are estimated from above, and the estimate kept to the bound.
+        if (result.Ok() && bytes.bound > 0) {
+            FUZZ_CHECK(out.size() <= bytes.bytes);
+            FUZZ_CHECK(bytes.bytes <= bytes.bound);
+        }
     }
     return 0;
 }

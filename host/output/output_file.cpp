@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace drawview {
 
@@ -112,70 +113,139 @@ FileIdentity IdentityOf(const std::string &path) {
     return ok == 0 ? Identity(st) : FileIdentity{};
 }
 
-bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error) {
-    const char *data = reinterpret_cast<const char *>(bytes.data());
-    auto fail = [&](const std::string &name, int why) {
-        error = name + ": cannot write: " + std::strerror(why);
-        return false;
-    };
-    if (path == "-") {
-        return WriteAll(STDOUT_FILENO, data, bytes.size()) || fail("standard output", errno);
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), shown_(path_ == "-" ? "standard output" : Printable(path_)) {}
+
+OutputFile::~OutputFile() {
+    // Given up before Commit: what was there before stays, and the temporary file goes.
+    if (fd_ >= 0) {
+        close(fd_);
     }
-    const std::string name = Printable(path);
-    std::string target;
-    if (!FollowLinks(path, target)) {
-        return fail(name, errno);
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+    }
+}
+
+void OutputFile::Fail(int why) {
+    if (why_ == 0) {
+        why_ = why != 0 ? why : EIO;
+    }
+}
+
+std::string OutputFile::Error() const {
+    return why_ == 0 ? std::string() : shown_ + ": cannot write: " + std::strerror(why_);
+}
+
+bool OutputFile::Open() {
+    opened_ = true;
+    if (path_ == "-") {
+        held_ = true;
+        return true;
+    }
+    if (!FollowLinks(path_, target_)) {
+        Fail(errno);
+        return false;
     }
     struct stat st {};
-    bool exists = stat(target.c_str(), &st) == 0;
+    bool exists = stat(target_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
-        return fail(name, EISDIR);
+        Fail(EISDIR);
+        return false;
     }
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device or a pipe: there is no file to replace, only a stream to write.
-        int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return fail(name, errno);
-        }
-        bool ok = WriteAll(fd, data, bytes.size());
-        int why = errno;
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            why = errno;
-        }
-        return ok || fail(name, why);
+        held_ = true; // a device or a pipe: there is no file to replace, only a stream to write
+        return true;
     }
     // A rename would replace a file the user may not write; refuse it as an open would.
-    if (exists && access(target.c_str(), W_OK) != 0) {
-        return fail(name, errno);
+    if (exists && access(target_.c_str(), W_OK) != 0) {
+        Fail(errno);
+        return false;
     }
     size_t suffix = 0;
-    std::string pattern = TemporaryPattern(target, suffix);
+    std::string pattern = TemporaryPattern(target_, suffix);
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back(0);
-    int fd = mkostemps(temporary.data(), static_cast<int>(suffix), O_CLOEXEC);
-    if (fd < 0) {
-        return fail(name, errno);
+    fd_ = mkostemps(temporary.data(), static_cast<int>(suffix), O_CLOEXEC);
+    if (fd_ < 0) {
+        Fail(errno);
+        return false;
     }
+    temporary_ = temporary.data();
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~kUmask);
-    if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (exists && fchown(fd_, st.st_uid, st.st_gid) != 0) {
         mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID); // as a copy by this user would be
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data, bytes.size());
-    int why = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        why = errno;
-    }
-    if (ok && rename(temporary.data(), target.c_str()) != 0) {
-        ok = false;
-        why = errno;
-    }
-    if (!ok) {
-        unlink(temporary.data());
-        return fail(name, why);
+    if (fchmod(fd_, mode) != 0) {
+        Fail(errno);
+        return false;
     }
     return true;
+}
+
+bool OutputFile::Drain() {
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+        Fail(errno);
+    }
+    buffer_.clear();
+    return why_ == 0;
+}
+
+bool OutputFile::Write(const uint8_t *data, size_t size) {
+    constexpr size_t kChunk = 1 << 16; // the pieces a file is written in
+    if ((!opened_ && !Open()) || why_ != 0) {
+        return false;
+    }
+    size_ += size;
+    if (held_ || buffer_.size() + size < kChunk) {
+        buffer_.insert(buffer_.end(), data, data + size);
+        return true;
+    }
+    // A large piece (a whole PNG) goes straight to the file, not through another copy.
+    if (!Drain() || !WriteAll(fd_, reinterpret_cast<const char *>(data), size)) {
+        Fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Commit(std::string &error) {
+    if (!opened_) {
+        Open();
+    }
+    if (why_ == 0 && held_) {
+        int fd = path_ == "-" ? STDOUT_FILENO : open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            Fail(errno);
+        } else {
+            if (!WriteAll(fd, buffer_.data(), buffer_.size())) {
+                Fail(errno);
+            }
+            if (fd != STDOUT_FILENO && close(fd) != 0) {
+                Fail(errno);
+            }
+        }
+        buffer_.clear();
+    } else if (why_ == 0) {
+        Drain();
+        if (close(fd_) != 0) {
+            Fail(errno);
+        }
+        fd_ = -1;
+        if (why_ == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) {
+            Fail(errno);
+        }
+        if (why_ == 0) {
+            temporary_.clear(); // it is the output now
+        }
+    }
+    error = Error();
+    return why_ == 0;
+}
+
+bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error) {
+    OutputFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    return file.Commit(error);
 }
 
 StandardOutput::StandardOutput() : buffer_(1 << 16) {

@@ -2,6 +2,8 @@
 // it failed.
 #pragma once
 
+#include "host/output/byte_sink.h"
+
 #include <cstdint>
 #include <streambuf>
 #include <string>
@@ -22,13 +24,48 @@ struct FileIdentity {
 // The identity of a named file, or of standard input for "-".
 FileIdentity IdentityOf(const std::string &path);
 
-// Writes bytes to path, or to standard output for "-". A new or regular file is written to
-// a temporary name in its directory and renamed over path once every byte is written, so
-// that a reader never sees half a file and a failed write (a full disk, an I/O error)
-// leaves what was there before; the temporary file is removed. A replaced file keeps its
-// permissions, and one this user may not write is refused. Devices and pipes are written in place,
-// and a symlink is written through: its target is the file replaced. On failure, error reads "NAME:
-// cannot write: REASON".
+// An output file written as its bytes are made. A new or regular file is written to a
+// temporary name in its directory and renamed over path by Commit once every byte is
+// written, so that a reader never sees half a file, and a failed write (a full disk, an I/O
+// error) or an output given up (destroyed without Commit) leaves what was there before; the
+// temporary file is removed. A replaced file keeps its permissions, and one this user may not
+// write is refused. Devices, pipes and standard output ("-") have no file to replace: their
+// bytes are held until Commit, so that a failed render writes nothing there either. A symlink
+// is written through: its target is the file replaced. Nothing is opened until the first
+// byte (or Commit), so an output that fails before it is made leaves no trace.
+class OutputFile final : public ByteSink {
+  public:
+    explicit OutputFile(std::string path);
+    ~OutputFile() override;
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+    bool Write(const uint8_t *data, size_t size) override;
+    // Puts the whole output in place. False, with error "NAME: cannot write: REASON", when
+    // any write failed or this one does.
+    bool Commit(std::string &error);
+    bool Failed() const { return why_ != 0; }
+    // "NAME: cannot write: REASON" of the first failure ("" when none).
+    std::string Error() const;
+    uint64_t Size() const { return size_; }
+
+  private:
+    bool Open();
+    bool Drain();
+    void Fail(int why);
+
+    std::string path_;
+    std::string shown_; // the name as a message shows it
+    bool opened_ = false;
+    bool held_ = false; // a stream with no file to replace: the bytes wait in buffer_
+    int fd_ = -1;
+    std::string temporary_;
+    std::string target_;
+    std::vector<char> buffer_;
+    uint64_t size_ = 0;
+    int why_ = 0;
+};
+
+// Writes bytes to path as OutputFile does, in one piece.
 bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
 
 // Standard output for text written a piece at a time (dump), with every write checked. After

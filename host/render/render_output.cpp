@@ -3,6 +3,7 @@
 
 #include "host/render/png_writer.h"
 #include "host/render/renderer.h"
+#include "host/render/svg_ids.h"
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
 #if DRAWHOST_ODG
@@ -24,10 +25,36 @@ namespace drawview {
 
 namespace {
 
-cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int length) {
-    auto *out = static_cast<std::vector<uint8_t> *>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
+// The output of an SVG or PDF surface, closed when the render fails: the surface is then
+// destroyed unfinished, and cairo would write the rest of the document as it goes.
+struct OutputGate final : ByteSink {
+    ByteSink *to = nullptr;
+    bool Write(const uint8_t *data, size_t size) override {
+        return to == nullptr || to->Write(data, size);
+    }
+};
+
+// The document held to its bound whatever the estimate said: past it the output takes no
+// more, and the render fails rather than write a document larger than its input allows.
+struct BoundedOutput final : ByteSink {
+    ByteSink &to;
+    uint64_t bound, written = 0;
+    bool passed = false;
+    BoundedOutput(ByteSink &out, uint64_t limit) : to(out), bound(limit) {}
+    bool Write(const uint8_t *data, size_t size) override {
+        if (size > bound - written) {
+            passed = true;
+            return false;
+        }
+        written += size;
+        return to.Write(data, size);
+    }
+};
+
+// cairo's writes of an SVG or PDF, handed on to the output as they come.
+cairo_status_t Pass(void *closure, const unsigned char *data, unsigned int length) {
+    return static_cast<ByteSink *>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                 : CAIRO_STATUS_WRITE_ERROR;
 }
 
 double RasterPixels(int width, int height, double scale) {
@@ -94,14 +121,6 @@ struct MemoryHold {
     }
 };
 
-#if DRAWHOST_ODG
-// The bytes an ODG's drawing may take: a drawing of this host's figures takes 2 to 5 bytes
-// of XML for each of its own bytes, and a run-length body can stand for far more figures
-// than its bytes, so past a floor of 16 MiB the document holds at most 64 bytes for each
-// input byte, and figures past it are left out.
-uint64_t OdgBound(uint64_t inputBytes) { return (uint64_t{16} << 20) + 64 * inputBytes; }
-#endif
-
 // SOURCE_DATE_EPOCH (whole seconds since 1970, UTC), or -1 when it is unset or no such time
 // up to the year 9999; a value that is no such time also sets note, since a build that set
 // it wants to know that its outputs carry no date.
@@ -148,8 +167,11 @@ std::string Thousands(uint64_t n) {
 }
 
 // Draws the drawing onto the surface its format needs; the surface is left for the caller.
+// An SVG's or PDF's bytes go through vectorOut as cairo writes them, and it is closed when
+// the render fails; an ODG's are left in odgBytes.
 RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptions &options,
-                  std::vector<uint8_t> &vectorBytes, MemoryHold &hold, cairo_surface_t **drawn) {
+                  OutputGate *vectorOut, std::vector<uint8_t> &odgBytes, MemoryHold &hold,
+                  cairo_surface_t **drawn) {
     RenderResult result;
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;
@@ -202,13 +224,13 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         }
         case Format::Svg: {
             cairo_surface_t *s =
-                cairo_svg_surface_create_for_stream(Collect, &vectorBytes, page.width, page.height);
+                cairo_svg_surface_create_for_stream(Pass, vectorOut, page.width, page.height);
             cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
             return s;
         }
         case Format::Pdf: {
             cairo_surface_t *s =
-                cairo_pdf_surface_create_for_stream(Collect, &vectorBytes, page.width, page.height);
+                cairo_pdf_surface_create_for_stream(Pass, vectorOut, page.width, page.height);
             // cairo writes the time of day as the creation date unless it is set empty.
             const std::string date = SourceDate(dateNote);
             cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
@@ -221,7 +243,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             // The figures go to the document as shapes; the surface only lends the font
             // metrics that the text boxes are measured with.
             odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg,
-                                                OdgBound(source.Size()));
+                                                OutputBound(source.Size()));
             renderer->SetTarget(odg.get());
             return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
 #else
@@ -238,6 +260,17 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
 #if DRAWHOST_ODG
     renderer = &drawing;
 #endif
+    // Unless the page is handed on whole, the renderer's surface goes unfinished with it.
+    bool handedOn = false;
+    struct CloseUnlessHanded {
+        OutputGate *gate;
+        const bool &handed;
+        ~CloseUnlessHanded() {
+            if (gate != nullptr && !handed) {
+                gate->to = nullptr;
+            }
+        }
+    } closeGate{vectorOut, handedOn};
     ReadOptions readOptions;
     readOptions.dropFiller = true; // a damaged drawing is drawn as far as its whole records
     ReadResult read = ReadDrawing(filter, source, drawing, readOptions);
@@ -250,6 +283,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     }
     drawing.Finish();
     result.work = drawing.Work();
+    result.output = drawing.Output();
     if (!drawing.Error().empty()) {
         result.error = drawing.Error();
         return result;
@@ -261,6 +295,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     }
     cairo_surface_flush(surface);
     *drawn = cairo_surface_reference(surface);
+    handedOn = true;
 #if DRAWHOST_ODG
     if (odg != nullptr) {
         // The package's entries carry the time SOURCE_DATE_EPOCH gives, else 1980-01-01,
@@ -271,7 +306,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             dateNote = invalid.substr(0, invalid.rfind(';')) +
                        "; the ODG's parts carry the time 1980-01-01 00:00";
         }
-        if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), vectorBytes, result.error)) {
+        if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), odgBytes, result.error)) {
             return result;
         }
         odgLeftOut = odg->LeftOut();
@@ -301,15 +336,18 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                                (work.stopped ? " and the rest not drawn" : "") + ", " +
                                Thousands(work.figuresDrawn) + " drawn");
     }
+    // The document's bound, the same in every format that writes the figures as shapes.
+    uint64_t pastBound = result.output.figuresLeftOut;
 #if DRAWHOST_ODG
-    if (odgLeftOut > 0) {
+    pastBound += odgLeftOut;
+#endif
+    if (pastBound > 0) {
         result.status = RenderStatus::DrawnInPart;
         result.notes.push_back("drawn in part: the document passed its bound of " +
-                               Thousands(OdgBound(source.Size())) + " bytes for its input; " +
-                               Thousands(odgLeftOut) + (odgLeftOut == 1 ? " figure" : " figures") +
+                               Thousands(OutputBound(source.Size())) + " bytes for its input; " +
+                               Thousands(pastBound) + (pastBound == 1 ? " figure" : " figures") +
                                " left out");
     }
-#endif
     // Damage outranks drawn in part: the page holds at most what the file still holds.
     if (read.status == ReadStatus::Damaged) {
         result.status = RenderStatus::Damaged;
@@ -318,92 +356,51 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     return result;
 }
 
-bool IdStart(char c) { return c >= 'a' && c <= 'z'; }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-
 } // namespace
 
-void StableSvgIds(std::vector<uint8_t> &svg) {
-    // cairo numbers the ids of surfaces and images from a counter of the whole process, so
-    // the same drawing would get other ids after other renders. Every id of the form
-    // letters and digits (surface7, image12, pattern3) is numbered again per prefix, in the
-    // order of first appearance, wherever it is defined (id="...") or referred to
-    // (href="#...", url(#...)). Ids with other shapes (glyph0-1) are numbered per document
-    // by cairo already. The SVG holds no text of the drawing: glyphs are paths.
-    std::string in(svg.begin(), svg.end());
-    std::map<std::string, std::string> renamed;
-    std::map<std::string, int> next;
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        size_t name = std::string::npos;
-        char close = 0;
-        for (const char *lead : {"id=\"", "href=\"#", "url(#"}) {
-            size_t n = std::strlen(lead);
-            if (in.compare(i, n, lead) == 0) {
-                name = i + n;
-                close = lead[0] == 'u' ? ')' : '"';
-                break;
-            }
-        }
-        if (name == std::string::npos) {
-            out += in[i++];
-            continue;
-        }
-        size_t e = name;
-        while (e < in.size() && IdStart(in[e])) {
-            ++e;
-        }
-        size_t digits = e;
-        while (e < in.size() && Digit(in[e])) {
-            ++e;
-        }
-        if (digits == name || e == digits || e >= in.size() || in[e] != close) {
-            out.append(in, i, name - i);
-            i = name;
-            continue;
-        }
-        std::string old = in.substr(name, e - name);
-        auto it = renamed.find(old);
-        if (it == renamed.end()) {
-            std::string prefix = in.substr(name, digits - name);
-            it = renamed.emplace(old, prefix + std::to_string(++next[prefix])).first;
-        }
-        out.append(in, i, name - i);
-        out += it->second;
-        i = e;
-    }
-    svg.assign(out.begin(), out.end());
-}
-
 RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
-                           const RenderOptions &options, std::vector<uint8_t> &out) {
-    out.clear();
-    std::vector<uint8_t> vectorBytes;
+                           const RenderOptions &options, ByteSink &out) {
+    // An SVG is renumbered on its way out; the ids' table is all it holds of the document.
+    BoundedOutput bounded(out, OutputBound(source.Size()));
+    SvgIdStream ids(bounded);
+    OutputGate gate;
+    gate.to = options.format == Format::Svg ? static_cast<ByteSink *>(&ids) : &bounded;
+    std::vector<uint8_t> bytes; // a PNG's or an ODG's, made whole
     cairo_surface_t *surface = nullptr;
     MemoryHold hold;
-    RenderResult result = Draw(filter, source, options, vectorBytes, hold, &surface);
+    RenderResult result = Draw(filter, source, options, &gate, bytes, hold, &surface);
     if (!result.Ok()) {
+        if (surface != nullptr) {
+            cairo_surface_destroy(surface); // an ODG whose package could not be made
+        }
         return result;
     }
-    if (InfoOf(options.format).raster) {
+    auto fail = [&](std::string why) {
+        result.status = RenderStatus::Failed;
+        result.error = std::move(why);
+    };
+    const FormatInfo &info = InfoOf(options.format);
+    if (info.raster) {
         std::string why;
-        if (!WritePng(surface, out, why)) {
-            result.status = RenderStatus::Failed;
-            result.error = "cannot write PNG: " + why;
+        if (!WritePng(surface, bytes, why)) {
+            fail("cannot write PNG: " + why);
+        } else if (!out.Write(bytes.data(), bytes.size())) {
+            fail("the output took no more bytes");
         }
-    } else {
+    } else if (options.format == Format::Svg || options.format == Format::Pdf) {
         cairo_surface_finish(surface);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            result.status = RenderStatus::Failed;
-            result.error = cairo_status_to_string(cairo_surface_status(surface));
-        } else {
-            out.swap(vectorBytes);
-            if (options.format == Format::Svg) {
-                StableSvgIds(out);
-            }
+        const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        const bool whole = finished && (options.format != Format::Svg || ids.Finish());
+        if (bounded.passed) {
+            fail("the document passed its bound of " + Thousands(bounded.bound) +
+                 " bytes for its input");
+        } else if (!finished) {
+            fail(cairo_status_to_string(cairo_surface_status(surface)));
+        } else if (!whole) {
+            fail("the output took no more bytes");
         }
+    } else if (!out.Write(bytes.data(), bytes.size())) {
+        fail("the output took no more bytes");
     }
     cairo_surface_destroy(surface);
     return result;
@@ -416,7 +413,7 @@ RenderResult RenderImage(const Filter &filter, DrawingSource &source, const Rend
     std::vector<uint8_t> unused;
     // The image is the caller's once returned: its memory is given back here.
     MemoryHold hold;
-    return Draw(filter, source, png, unused, hold, image);
+    return Draw(filter, source, png, nullptr, unused, hold, image);
 }
 
 } // namespace drawview

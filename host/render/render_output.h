@@ -1,7 +1,9 @@
 // render_output.h: one drawing to the bytes of an SVG, PNG or PDF file, or to an image.
 #pragma once
 
+#include "host/output/byte_sink.h"
 #include "host/render/formats.h"
+#include "host/render/output_size.h"
 #include "host/render/render_budget.h"
 #include "host/session/filter_loader.h"
 #include "host/session/host_session.h"
@@ -62,24 +64,35 @@ struct RenderResult {
     std::string error;              // why it failed
     std::vector<std::string> notes; // said beside a success: drawn in part, scaled down
     RenderWork work;                // what the drawing cost, counted against its budget
+    OutputCount output;             // an SVG's or PDF's estimated bytes, against their bound
     bool Ok() const {
         return status != RenderStatus::Failed && status != RenderStatus::NotADrawing;
     }
 };
 
-// Renders the drawing into out (the output file's bytes). Fails when the file is not a
-// drawing, the page would exceed the side cap, or cairo fails. The same drawing and options
-// give the same bytes wherever and whenever they are rendered (render_output.cpp).
+// Renders the drawing into out, the output file's bytes as they are made: an SVG or PDF
+// goes to out as cairo writes it, a PNG or ODG when it is whole. Fails when the file is not a
+// drawing, the page would exceed the side cap, cairo fails, or out takes no more bytes (out
+// then knows why; what it took is no output). The same drawing and options give the same
+// bytes wherever and whenever they are rendered (render_output.cpp).
 RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
-                           const RenderOptions &options, std::vector<uint8_t> &out);
+                           const RenderOptions &options, ByteSink &out);
+// The same into memory: out holds the whole file, or nothing when the render fails.
+inline RenderResult RenderDrawing(const Filter &filter, DrawingSource &source,
+                                  const RenderOptions &options, std::vector<uint8_t> &out) {
+    out.clear();
+    VectorSink sink(out);
+    RenderResult result = RenderDrawing(filter, source, options, sink);
+    if (!result.Ok()) {
+        out.clear();
+    }
+    return result;
+}
 inline RenderResult RenderDrawing(const Filter &filter, const std::vector<uint8_t> &bytes,
                                   const RenderOptions &options, std::vector<uint8_t> &out) {
     MemorySource source(bytes);
     return RenderDrawing(filter, source, options, out);
 }
-
-// Numbers the ids of an SVG of cairo's again, per document: see render_output.cpp.
-void StableSvgIds(std::vector<uint8_t> &svg);
 
 // Renders the drawing onto an image surface (CAIRO_FORMAT_ARGB32) as the PNG output would
 // be drawn, for hosts that take pixels. On success *image is the caller's to destroy.

@@ -79,6 +79,12 @@ void Renderer::DrawingHeader(const VwDrawingHeader &header) {
     cairo_matrix_init(&cairoPage_.matrix, sx, 0, 0, sy, -header.left * sx, -header.top * sy);
     cairoPage_.scale = page_.scale;
     tiling_ = TilingFor(cairoPage_, cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_IMAGE);
+    // A document's bytes grow with the figures drawn, and cairo writes most of them only at
+    // the end: each figure's are estimated before it is drawn, against the input's bound.
+    if (const cairo_surface_type_t type = cairo_surface_get_type(surface_);
+        type == CAIRO_SURFACE_TYPE_SVG || type == CAIRO_SURFACE_TYPE_PDF) {
+        output_.Start(type == CAIRO_SURFACE_TYPE_SVG, OutputBound(inputBytes_));
+    }
     const uint64_t pagePixels = static_cast<uint64_t>(page_.width) * page_.height;
     work_.budget = RenderBudget(inputBytes_, pagePixels);
     SetColour(cr_, header.backgroundColour);
@@ -290,9 +296,11 @@ void Renderer::Draw(Figure &figure) {
         }
     }
     const FigureCost cost = PaintCost(figure, measure, box, device, area, tilePixels);
-    if (!Spend(cost.Units())) {
+    const uint64_t bytes = output_.FigureBytes(figure, device, newTile ? tiling_.pixels : 0);
+    if (!output_.Fits(bytes) || !Spend(cost.Units())) {
         return;
     }
+    output_.Take(bytes);
     Record(cost);
     for (double &d : figure.pen.dash) {
         d *= cost.dashStretch;
@@ -362,9 +370,14 @@ void Renderer::Text(const uint8_t *p, uint16_t size) {
     }
     const FigureCost cost = TextCost(run, layout, Area());
     const uint64_t units = cost.Units();
-    if (units == 0 || !Spend(units)) {
+    if (units == 0) {
         return;
     }
+    const uint64_t bytes = output_.TextBytes(run, layout, cairoPage_.matrix);
+    if (!output_.Fits(bytes) || !Spend(units)) {
+        return;
+    }
+    output_.Take(bytes);
     Record(cost);
     if (target_ != nullptr) {
         target_->Text(run, layout);

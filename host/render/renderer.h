@@ -5,6 +5,7 @@
 #include "host/render/figure.h"
 #include "host/render/figure_cost.h"
 #include "host/render/geometry.h"
+#include "host/render/output_size.h"
 #include "host/render/render_budget.h"
 #include "host/session/host_session.h"
 
@@ -67,6 +68,8 @@ class Renderer : public ItemSink {
     const Page &PageInfo() const { return page_; }
     const std::string &Error() const { return error_; }
     const RenderWork &Work() const { return work_; }
+    // An SVG's or PDF's estimated bytes against the bound of its input (output_size.h).
+    const OutputCount &Output() const { return output_.Count(); }
 
   private:
     struct Scope {
@@ -96,6 +99,7 @@ class Renderer : public ItemSink {
     std::string error_;
     uint64_t inputBytes_ = 0;
     RenderWork work_;
+    OutputSize output_;
     bool stopped_ = false;
     // The hatch patterns kept, by (style, colour), with when each was last used.
     struct Hatch {

@@ -415,13 +415,26 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     drawview::RenderResult result;
     bool written = true;
     uint64_t bytesIn = input->Size();
+    uint64_t bytesOut = 0;
     {
         py::gil_scoped_release release;
-        result = drawview::RenderDrawing(filter, *input, options, out);
-        bool partial = result.status == drawview::RenderStatus::DrawnInPart ||
-                       result.status == drawview::RenderStatus::Damaged;
-        if (result.Ok() && path.has_value() && (writePartial || !partial)) {
-            written = drawview::WriteOutput(*path, out, error);
+        if (path.has_value()) {
+            // Written as it is made, to a temporary file put in place when whole (or given
+            // up, when a partial drawing is not wanted).
+            drawview::OutputFile file(*path);
+            result = drawview::RenderDrawing(filter, *input, options, file);
+            bool partial = result.status == drawview::RenderStatus::DrawnInPart ||
+                           result.status == drawview::RenderStatus::Damaged;
+            if (file.Failed()) {
+                written = false;
+                error = file.Error();
+            } else if (result.Ok() && (writePartial || !partial)) {
+                written = file.Commit(error);
+            }
+            bytesOut = file.Size();
+        } else {
+            result = drawview::RenderDrawing(filter, *input, options, out);
+            bytesOut = out.size();
         }
     }
     input.reset();
@@ -430,11 +443,11 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
         notes.append(note);
     }
     int outcome = kDrawn;
-    if (!result.Ok()) {
+    if (!written) {
+        outcome = kNotWritten;
+    } else if (!result.Ok()) {
         outcome = result.status == drawview::RenderStatus::NotADrawing ? kNotADrawing : kRefused;
         error = result.error;
-    } else if (!written) {
-        outcome = kNotWritten;
     } else if (result.status == drawview::RenderStatus::DrawnInPart) {
         outcome = kDrawnInPart;
     } else if (result.status == drawview::RenderStatus::Damaged) {
@@ -444,7 +457,7 @@ py::tuple Render(const py::object &source, const std::string &format, int width,
     if (result.Ok() && !path.has_value()) {
         bytes = py::bytes(reinterpret_cast<const char *>(out.data()), out.size());
     }
-    return py::make_tuple(outcome, bytes, notes, error, bytesIn, out.size());
+    return py::make_tuple(outcome, bytes, notes, error, bytesIn, bytesOut);
 }
 
 // check, info and text of a drawing, as drawview gives them: what is "check" gives

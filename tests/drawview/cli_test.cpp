@@ -262,6 +262,26 @@ TEST(Cli, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
     fixture.ExpectInputsKept("failed write");
 }
 
+TEST(Cli, AStreamedDocumentThatFailsToBeWrittenLeavesWhatWasThere) {
+    // An SVG or PDF goes to its temporary file as cairo writes it: a write that fails half
+    // way (past 4 KiB; the house at 600 dpi is 7 KB of SVG and 5 KB of PDF) leaves the earlier
+    // output and no temporary file.
+    Fixture fixture;
+    for (const char *format : {"svg", "pdf"}) {
+        const std::string out = fixture.dir.File(std::string("h.") + format);
+        WriteFile(out, "the earlier output");
+        Result run = Shell("trap '' XFSZ; ulimit -f 8; " + Drawview() + " render --dpi 600 " +
+                               Quote(Example("house")) + " -o h." + format,
+                           fixture.dir);
+        EXPECT_EQ(run.status, 1) << format;
+        EXPECT_NE(run.err.find(std::string("h.") + format + ": cannot write: File too large"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile(out), "the earlier output") << format;
+    }
+    fixture.ExpectInputsKept("failed streamed write");
+}
+
 TEST(Cli, OutputsReplaceFilesWholeAndWriteThroughLinks) {
     Fixture fixture;
     // A replaced output keeps its permissions; a new one gets the umask's.

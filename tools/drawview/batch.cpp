@@ -84,10 +84,10 @@ Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &rende
         progress.Say(error);
         return Outcome::Failed;
     }
-    std::vector<uint8_t> out;
+    OutputFile out(job.output); // put in place when whole
     RenderResult result = RenderDrawing(filter, *source, render, out);
     source.reset();
-    if (!result.Ok()) {
+    if (!result.Ok() && !out.Failed()) {
         progress.Say(name + ": " + result.error);
         return Outcome::Failed;
     }
@@ -95,13 +95,13 @@ Outcome Convert(const Filter &filter, const Job &job, const RenderOptions &rende
         progress.Say(name + ": " + note);
     }
     // A drawing drawn in part is still written: it is the part the budget allowed.
-    if (!WriteOutput(job.output, out, error)) {
+    if (!out.Commit(error)) {
         progress.Say(error);
         return Outcome::Failed;
     }
     if (options.verbose) {
         progress.Say(name + ": written to " + Printable(job.output) + " (" +
-                     std::to_string(out.size()) + " bytes)");
+                     std::to_string(out.Size()) + " bytes)");
     }
     return result.status == RenderStatus::Drawn     ? Outcome::Written
            : result.status == RenderStatus::Damaged ? Outcome::Damaged

@@ -100,10 +100,11 @@ int RenderOne(const RenderRequest &request, const std::string &input,
         Report(error);
         return kExitFailed;
     }
-    std::vector<uint8_t> out;
+    // The output is written as it is made, to a temporary file put in place when whole.
+    OutputFile out(output);
     RenderResult result = RenderDrawing(filter, *source, options, out);
     source.reset();
-    if (!result.Ok()) {
+    if (!result.Ok() && !out.Failed()) {
         Report(Shown(input) + ": " + result.error);
         return kExitFailed;
     }
@@ -113,11 +114,11 @@ int RenderOne(const RenderRequest &request, const std::string &input,
         }
     }
     // Drawn in part is still written: the output holds what the budget allowed.
-    if (!WriteOutput(output, out, error)) {
+    if (!out.Commit(error)) {
         Report(error);
         return kExitFailed;
     }
-    SayWritten(request.verbosity, input, output, out.size());
+    SayWritten(request.verbosity, input, output, out.Size());
     return result.status == RenderStatus::Drawn ? kExitOk : kExitFailed;
 }
 
