@@ -56,6 +56,9 @@ struct DeviceBox {
 // bound of the largest singular value).
 double Stretch(const cairo_matrix_t &m);
 
+// The sample lines cairo's antialiasing scan converter steps through in a row of pixels.
+inline constexpr double kRowSampleLines = 15;
+
 // What a figure will cost before cairo sees it: its device box (of the points and curve
 // controls, which contain the curves), its length in user and device units (of the control
 // polygons and ellipse boxes, which are no shorter than the curves), and its segments once
@@ -68,9 +71,6 @@ double Stretch(const cairo_matrix_t &m);
 // polygons are cut to the surface before they are scan converted), the length of each
 // segment inside the clip (the band a pen sweeps there), and a curve whose control polygon
 // misses the clip as the one line cairo makes of it.
-// The sample lines cairo's antialiasing scan converter steps through in a row of pixels.
-inline constexpr double kRowSampleLines = 15;
-
 class PathMeasure {
   public:
     explicit PathMeasure(const cairo_matrix_t &toDevice) : m_(toDevice) {}
