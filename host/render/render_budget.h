@@ -24,11 +24,12 @@ inline constexpr uint64_t kPatternFillUnits = 4;
 // A coverage cell one edge makes: cairo's scan converter steps every active edge through
 // each of a row's sample lines, keeps them sorted and walks the row's cells at each line. An
 // edge makes a cell a row it crosses and one for each pixel column it moves to between two
-// sample lines (PathMeasure::cells), so a shallow edge costs up to 15 times a steep one; a
-// polygon whose many edges all cross the page at every slope (a star) cost some 40 ns per
-// row an edge crossed, against 1-3 ns per unit elsewhere. On a vector page, which cairo does
-// not scan convert, a row an edge crosses counts one unit.
-inline constexpr double kEdgeRowUnits = 16;
+// sample lines (PathMeasure::cells), so a shallow edge costs up to 15 times a steep one. A
+// cell costs some 50 ns (15 sample-line steps of about 3 ns): a polygon whose many edges all
+// cross the page at every slope (a star), counted at 16 units a row crossed, cost 7-17 ns
+// a unit against 0.2-3 elsewhere; at 40 a cell it costs 1.7-2.8. On a vector page, which
+// cairo does not scan convert, a row an edge crosses counts one unit.
+inline constexpr double kEdgeRowUnits = 40;
 
 // The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
 // may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the
