@@ -181,7 +181,14 @@ struct FloorReader {
     }
 };
 
-uint64_t ReadFloor(const std::vector<uint8_t> &bytes) {
+// The floors' code is the same in every build of the bench, but where the linker puts it is
+// not: with the same instructions 224 bytes apart, the read floor ran at 1,290 MB/s in one
+// build and 1,910 in the next (medians of four runs each, interleaved). Aligned to a cache
+// line, each floor lies at the same offset in every build, and two builds' floors then ran
+// within the noise of the machine, so that ratios from two builds compare.
+#define FLOOR_CODE [[gnu::noinline, gnu::aligned(64)]]
+
+FLOOR_CODE uint64_t ReadFloor(const std::vector<uint8_t> &bytes) {
     BenchFile file(bytes);
     FloorReader reader(file);
     uint64_t sum = 0;
@@ -191,7 +198,7 @@ uint64_t ReadFloor(const std::vector<uint8_t> &bytes) {
     return sum;
 }
 
-uint64_t DecodeFloor(const std::vector<uint8_t> &bytes) {
+FLOOR_CODE uint64_t DecodeFloor(const std::vector<uint8_t> &bytes) {
     BenchFile file(bytes);
     FloorReader reader(file);
     uint64_t sum = 0;
@@ -462,11 +469,13 @@ void Register(const std::vector<const Case *> &families, const std::vector<const
 
 } // namespace
 
-// filter_bench [--rounds=N] [--only=TEXT] [--variants] [--size=MB]: the ratio table from N
+// filter_bench [--rounds=N] [--only=TEXT] [--variants] [--size=MB] [--once]: the ratio table from N
 // interleaved rounds (default 7, at least 5), of the drawings whose name holds TEXT. With
 // --variants, the drawings of the other forms an encoder may write (the variant families of
 // drawings.h) instead of the table's, and no scaling; with --size, family drawings of MB
-// decoded megabytes instead of 32 (a small one keeps a run under valgrind short). With
+// decoded megabytes instead of 32 (a small one keeps a run under valgrind short); with --once,
+// one translation of each drawing and nothing timed, for a count of the filter's own work
+// under valgrind (callgrind --toggle-collect=VwStreamRead). With
 // Google Benchmark arguments (--benchmark_...) instead: its own runs of single benchmarks,
 // and no table.
 int main(int argc, char **argv) {
@@ -474,6 +483,7 @@ int main(int argc, char **argv) {
     std::string only;
     bool google = false;
     bool variants = false;
+    bool once = false;
     size_t familySize = kFamilySize;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -485,6 +495,8 @@ int main(int argc, char **argv) {
             familySize = std::max<size_t>(1, std::strtoul(arg.c_str() + 7, nullptr, 10)) * kMB;
         } else if (arg == "--variants") {
             variants = true;
+        } else if (arg == "--once") {
+            once = true;
         } else if (arg.rfind("--benchmark_", 0) == 0) {
             google = true;
         } else {
@@ -521,6 +533,13 @@ int main(int argc, char **argv) {
         }
     }
 
+    if (once) {
+        for (const Case *c : families) {
+            Translate(c->drawing.bytes);
+            std::printf("%s: %zu records\n", c->name.c_str(), c->drawing.records);
+        }
+        return 0;
+    }
     if (google) {
         benchmark::Initialize(&argc, argv);
         Register(families, scaling);

@@ -124,6 +124,9 @@ template <typename Windows>
 void DecodeFieldWith(uint8_t *local, int32_t n, VwInstance *instance, Windows windows) {
     if (kBulkReads && BodyCodingOf(instance) == BodyCoding::RunLength) {
         const int32_t done = DecodeFieldBuffered(local, n, instance, windows);
+        if (done == n) {
+            return; // the common case: the buffer held the whole field
+        }
         local += done;
         n -= done;
     }

@@ -494,9 +494,7 @@ int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_
         }
     }
     if constexpr (row.mark == MarkInGroup17) {
-        if (KindSeventeenGroupOpen(instance)) {
-            s.itemRequest30c = 1;
-        }
+        s.itemRequest30c |= KindSeventeenGroupOpen(instance) ? 1 : 0;
     }
 
     if constexpr (TrailingA) {
@@ -598,16 +596,26 @@ void EmitTransforms(VwInstance *instance) {
                   s.itemBuffer);
 }
 
+namespace {
+
+// The kind cannot be seen first: the header alone, then the rest by its kind. Out of line, so
+// that the common path keeps no frame for the header's local.
+[[gnu::noinline]] int32_t ObjectRecordReadUnpeeked(size_t trailingA, VwInputStream *stream,
+                                                   VwInstance *instance) {
+    uint8_t header[kHeaderBytes + kFieldSlack];
+    const uint8_t *h = FieldBytes(instance, kHeaderBytes, header);
+    return kHeaderReaders[h[0]][trailingA](instance, stream, h);
+}
+
+} // namespace
+
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance) {
     const size_t trailingA = instance->s.objectVersion >= 2 && length >= kTrailingAEnd ? 1 : 0;
     uint8_t kindByte;
     if (PeekDataByte(instance, &kindByte)) {
         return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr);
     }
-    // The kind cannot be seen first: the header alone, then the rest by its kind.
-    uint8_t header[kHeaderBytes + kFieldSlack];
-    const uint8_t *h = FieldBytes(instance, kHeaderBytes, header);
-    return kHeaderReaders[h[0]][trailingA](instance, stream, h);
+    return ObjectRecordReadUnpeeked(trailingA, stream, instance);
 }
 
 void RecObjectRead(RecordCall &call) {

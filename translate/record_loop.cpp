@@ -116,6 +116,24 @@ void EmitGroupMark(VwInstance *instance) { EmitDrawItem(instance, VW_ITEM_GROUP_
 
 enum class StepEnd { Continue, Stop, EndOfData };
 
+// The body's bytes that its handler left, dropped. Another encoder leaves 0 to 40 bytes after
+// half its objects: a plain body's rest within the buffer is one move of the cursor.
+void SkipRest(int32_t length, VwInstance *instance) {
+    VwInstanceOwn &s = instance->s;
+    if (s.bodyConsumed >= length) {
+        return;
+    }
+    const int32_t rest = length - s.bodyConsumed;
+    s.bodyConsumed = length;
+    VwInputStream *stream = s.stream;
+    if (kBulkReads && rest <= stream->bytesLeft && BodyCodingOf(instance) == BodyCoding::Plain) {
+        stream->cursor += rest;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - rest);
+        return;
+    }
+    DropDataBytes(rest, instance);
+}
+
 // One record: frame, handle, skip the rest of the body, and after a finished
 // object the transform reset, item 0x30c on request and the break call.
 StepEnd RecordStep(VwInputStream *stream, VwInstance *instance) {
@@ -132,10 +150,7 @@ StepEnd RecordStep(VwInputStream *stream, VwInstance *instance) {
     }
     // Lengths and consumed counts are 32-bit, so a length of 32,768 or more is
     // skipped whole rather than read as negative.
-    if (s.bodyConsumed < frame.length) {
-        DropDataBytes(frame.length - s.bodyConsumed, instance);
-        s.bodyConsumed = frame.length;
-    }
+    SkipRest(frame.length, instance);
     if (call.objectComplete) {
         if (s.transformCount != 0) {
             TransformResetDeliver(instance);

@@ -198,9 +198,13 @@ inline int16_t SpanTopOf(const VwInstance *instance) {
     int16_t top = instance->s.save.spanTop;
     return top < -1 || top >= kSpanLevels ? -1 : top;
 }
+// Asked after every figure, inside groups and out in no order: the frame is read in any case
+// (the first one when none is open), so that only the answer follows the data.
 inline bool KindSeventeenGroupOpen(const VwInstance *instance) {
-    int16_t level = GroupLevelOf(instance);
-    return level >= 0 && instance->s.save.groupFrames[level].kind == KindGroup17;
+    const int16_t level = GroupLevelOf(instance);
+    const bool open = level >= 0;
+    const bool seventeen = instance->s.save.groupFrames[open ? level : 0].kind == KindGroup17;
+    return open & seventeen;
 }
 // Opens the next group or span level; false, with nothing written, when the stack is full.
 bool GroupLevelOpen(VwInstance *instance);
@@ -210,7 +214,8 @@ bool SpanLevelOpen(VwInstance *instance);
 void GroupObjectCount(VwInstance *instance);
 inline void GroupObjectDone(VwInstance *instance) {
     // Most objects are drawn at the top level, outside any span: nothing to count.
-    if (instance->s.save.groupLevel < 0 && instance->s.save.spanTop < 0) {
+    // Both below 0: one test of their sign bits together.
+    if ((instance->s.save.groupLevel & instance->s.save.spanTop) < 0) {
         return;
     }
     GroupObjectCount(instance);

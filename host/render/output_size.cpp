@@ -36,7 +36,11 @@ constexpr uint64_t kCloseBytes = kPathElements.close;
 // What each paint writes besides its path, in the two documents: an SVG's path element with
 // its style (colour, rule, pen, dashes) and transform; a PDF's operators of state, colour,
 // matrix and pen. A hatched fill adds its pattern (an SVG's <pattern> with its matrix, a PDF's
-// pattern object with its dictionary and its place in the cross-reference table).
+// pattern object with its dictionary and its place in the cross-reference table). Text: a
+// run's group (a PDF's text object), each character's use of its glyph (an SVG's <use> with
+// its place; a PDF's glyph code and spacing), each glyph first used (its <symbol>; its
+// place in the subset's tables) and each new font (a PDF's font objects, widths, character
+// map and the subset's own tables: a few KB for a TrueType face).
 struct PaintBytes {
     uint64_t fill, stroke, pattern, textRun, glyphUse, glyph, font;
 };

@@ -170,8 +170,8 @@ std::string Thousands(uint64_t n) {
 // An SVG's or PDF's bytes go through vectorOut as cairo writes them, and it is closed when
 // the render fails; an ODG's are left in odgBytes.
 RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptions &options,
-                  OutputGate *vectorOut, std::vector<uint8_t> &odgBytes, MemoryHold &hold,
-                  cairo_surface_t **drawn) {
+                  OutputGate *vectorOut, [[maybe_unused]] std::vector<uint8_t> &odgBytes,
+                  MemoryHold &hold, cairo_surface_t **drawn) {
     RenderResult result;
     *drawn = nullptr;
     const double dpi = options.dpi > 0 ? options.dpi : kDefaultDpi;

@@ -120,6 +120,23 @@ def test_drawn_in_part_warns_or_raises(monkeypatch, drawings, tmp_path):
     assert calls[-1][-1] is True
 
 
+def test_strict_render_to_leaves_the_earlier_file_and_no_temporary_one(drawings, tmp_path):
+    # The SVG goes to a temporary file as it is drawn; a damaged drawing under strict is
+    # given up, and the file that was there stays as it was.
+    out = tmp_path / "h.svg"
+    out.write_bytes(b"the earlier output")
+    cut = drawings["house"].read_bytes()[:700]
+    with pytest.raises(drawfilter.DamagedDrawing):
+        drawfilter.render_to(cut, out, strict=True)
+    assert out.read_bytes() == b"the earlier output"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["h.svg"]
+    # Without strict the part drawn replaces it whole.
+    with pytest.warns(drawfilter.DamagedDrawingWarning):
+        drawfilter.render_to(cut, out)
+    assert out.read_bytes().startswith(b"<?xml")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["h.svg"]
+
+
 def test_threads_render_alike(drawings):
     paths = list(drawings.values())
     expected = {p: drawfilter.render(p, "png", width=200) for p in paths}

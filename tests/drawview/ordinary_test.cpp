@@ -46,6 +46,11 @@ TEST(Ordinary, GeneratedDrawingsAreDrawnWholeInEveryFormat) {
             EXPECT_EQ(r.status, RenderStatus::Drawn)
                 << "seed " << seed << " format " << static_cast<int>(format) << ": "
                 << (r.notes.empty() ? r.error : r.notes.back());
+            // An SVG's or PDF's bytes, estimated from above before each figure is drawn.
+            if (format != Format::Png) {
+                EXPECT_LE(out.size(), r.output.bytes)
+                    << "seed " << seed << " format " << static_cast<int>(format);
+            }
         }
     }
     std::printf("%d drawings of %zu to %zu bytes\n", count, smallest, largest);
