@@ -419,21 +419,29 @@ int main(int argc, char **argv) {
                     houseKb, corpusWorst, corpusName.substr(0, 34).c_str(), hostileWorst,
                     hostileName.c_str(), corpusWorst / houseKb, hostileWorst / houseKb);
     }
-    // Thumbnails: PNG at 256 pixels wide, as an image viewer's loader draws them.
+    // Thumbnails: PNG at 256 pixels wide, as an image viewer's loader draws them: the worst
+    // per input KB against the house per KB, as for the formats above, and the slowest whole
+    // render against the house's.
     {
-        const double houseMs = RenderTimed(filter, house, Format::Png, 5, 256).ms;
-        double worst = 0;
-        std::string worstName;
+        const Measured houseThumb = RenderTimed(filter, house, Format::Png, 5, 256);
+        const double houseKb = PerKb(houseThumb, house);
+        double worst = 0, worstKb = 0;
+        std::string worstName, worstKbName;
         for (const Input &input : hostile) {
-            const double ms = RenderTimed(filter, input, Format::Png, 3, 256).ms;
-            if (ms > worst) {
-                worst = ms;
+            const Measured m = RenderTimed(filter, input, Format::Png, 3, 256);
+            if (m.ms > worst) {
+                worst = m.ms;
                 worstName = input.name;
             }
+            if (PerKb(m, input) > worstKb) {
+                worstKb = PerKb(m, input);
+                worstKbName = input.name;
+            }
         }
-        std::printf(
-            "\nthumbnails (PNG, 256 wide): house %.2f ms, hostile worst %.2f ms (%s), %.1fx\n",
-            houseMs, worst, worstName.c_str(), worst / houseMs);
+        std::printf("\nthumbnails (PNG, 256 wide): house %.2f ms/KB, hostile worst %.2f ms/KB "
+                    "(%s), %.1fx; slowest %.2f ms (%s) against the house's %.2f ms, %.1fx\n",
+                    houseKb, worstKb, worstKbName.c_str(), worstKb / houseKb, worst,
+                    worstName.c_str(), houseThumb.ms, worst / houseThumb.ms);
     }
     std::printf("\nns per counted unit, one family at a time (PNG at 960, 137 and 15 pixels "
                 "wide; SVG and PDF at their default size):\n%-22s %8s %8s %8s %8s %8s\n",

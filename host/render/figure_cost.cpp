@@ -118,7 +118,11 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     const double halfPen = pen.width == 0 ? 1 : pen.width / 2.0 * Stretch(device);
     const double area = box.AreaOn(page.width, page.height);
     const double segmentCount = static_cast<double>(measure.segments);
-    const double rows = std::min(measure.rows, segmentCount * page.height);
+    // On a raster the cells the edges make (a row each, and the columns a shallow edge moves
+    // through across its sample lines); on a vector page, which is not scan converted, the rows.
+    const double rows = page.raster
+                            ? std::min(measure.cells, segmentCount * page.height * kRowSampleLines)
+                            : std::min(measure.rows, segmentCount * page.height);
     const double rowUnits = page.raster ? kEdgeRowUnits : 1;
     if (figure.Fills()) {
         cost.segments += measure.segments;
@@ -138,7 +142,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
         strokeSegments += static_cast<double>(measure.curveSegmentsOnPage) +
                           static_cast<double>(measure.turnsOnPage) * PenVertices(halfPen) / 4;
     }
-    cost.segments += Saturated(strokeSegments);
+    cost.segments += Saturated(strokeSegments * page.strokePasses);
     cost.paintPixels += Saturated(area);
     // The outline's two edges, and on a raster the band its pen sweeps along the figure (a
     // vector page takes the stroke's outline for its extents and never scan converts it).
@@ -158,7 +162,7 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
             cost.dashStretch = std::ceil(count / kMaxDashesPerFigure);
             count = std::ceil(count / cost.dashStretch);
         }
-        cost.dashes = Saturated(count);
+        cost.dashes = Saturated(count * page.strokePasses);
     }
     return cost;
 }

@@ -16,6 +16,9 @@ struct PageArea {
     double width = 1, height = 1;
     double scale = 1;   // surface units per drawing unit
     bool raster = true; // scan converted here (a vector page's rows cost cairo nothing)
+    // The times cairo strokes an outline to a polygon: on a PDF page twice, for the stroke's
+    // extents as it sorts the page's operations and again as it writes the stroke.
+    int strokePasses = 1;
 };
 
 // The figure's path measured in device space (toDevice: its transform, then the page's).

@@ -210,27 +210,43 @@ double Overlap(double lo, double hi, double from, double to) {
 
 } // namespace
 
-bool PathMeasure::AddEdge(PointD a, PointD b) {
+bool PathMeasure::AddEdge(PointD a, PointD b, double *rowsOn, double *columnsOn) {
     const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double dy = std::fabs(b.y - a.y);
     deviceLength += length;
+    // The columns an edge moves through over its rows on the page (x is not clipped: cairo
+    // cuts its polygons to the surface's rows alone).
+    auto columns = [&](double r) { return dy > 0 ? std::fabs(b.x - a.x) * (r / dy) : 0.0; };
     if (clip_.empty) {
-        rows += std::fabs(b.y - a.y);
+        rows += dy;
+        *rowsOn += dy;
+        *columnsOn += columns(dy);
         lengthOnPage += length;
         return true;
     }
-    rows +=
+    const double r =
         std::fmin(Overlap(std::fmin(a.y, b.y), std::fmax(a.y, b.y), clip_.y0, clip_.y1), rowsCap_);
+    rows += r;
+    *rowsOn += r;
+    *columnsOn += columns(r);
     const double inside = LengthInside(a, b, clip_);
     lengthOnPage += inside;
     return inside > 0 || (a.x == b.x && a.y == b.y && clip_.x0 <= a.x && a.x <= clip_.x1 &&
                           clip_.y0 <= a.y && a.y <= clip_.y1);
 }
 
+void PathMeasure::AddCells(double rowsOn, double columnsOn) {
+    cells += rowsOn + std::fmin(columnsOn, (kRowSampleLines - 1) * rowsOn);
+}
+
 void PathMeasure::Line(PointD p) {
     PointD a = Device(at_), b = Device(p);
     box.Add(b.x, b.y);
     userLength += std::hypot(p.x - at_.x, p.y - at_.y);
-    if (AddEdge(a, b)) {
+    double rowsOn = 0, columnsOn = 0;
+    const bool onPage = AddEdge(a, b, &rowsOn, &columnsOn);
+    AddCells(rowsOn, columnsOn);
+    if (onPage) {
         ++segmentsOnPage;
         ++turnsOnPage; // a corner turns up to a half turn, a quarter on average
     }
@@ -245,14 +261,19 @@ void PathMeasure::Curve(PointD c1, PointD c2, PointD p) {
     const double before = deviceLength;
     DeviceBox controls;
     controls.Add(Device(at_).x, Device(at_).y);
+    // The control polygon's rows and columns hold the curve's (it varies no more than its
+    // control polygon), taken over the whole polygon: its pieces may mix a leg's columns
+    // with another's rows.
+    double rowsOn = 0, columnsOn = 0;
     for (PointD q : {c1, c2, p}) {
         PointD a = Device(from), b = Device(q);
         box.Add(b.x, b.y);
         controls.Add(b.x, b.y);
         user += std::hypot(q.x - from.x, q.y - from.y);
-        AddEdge(a, b);
+        AddEdge(a, b, &rowsOn, &columnsOn);
         from = q;
     }
+    AddCells(rowsOn, columnsOn);
     userLength += user;
     if (!Meets(controls)) {
         ++segments; // wholly off the page: cairo takes it as the line to its end
@@ -297,7 +318,11 @@ void PathMeasure::Ellipse(PointD c, double rx, double ry, double sweep) {
             fx = fy = 0; // the box misses the page
         }
     }
-    rows += share * 2 * (clip_.empty ? height : std::fmin(height * fy, rowsCap_));
+    const double rowsOn = share * 2 * (clip_.empty ? height : std::fmin(height * fy, rowsCap_));
+    rows += rowsOn;
+    // Its columns: the box's width twice over a whole turn, in the share of its rows there.
+    const double allRows = share * 2 * height;
+    AddCells(rowsOn, allRows > 0 ? share * 2 * width * rowsOn / allRows : 0);
     lengthOnPage += device * std::fmax(fx, fy);
     // cairo makes an arc of up to four splines, a quarter turn each; a quarter whose
     // control polygon misses the page is a line.

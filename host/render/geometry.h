@@ -56,6 +56,9 @@ struct DeviceBox {
 // bound of the largest singular value).
 double Stretch(const cairo_matrix_t &m);
 
+// The sample lines cairo's antialiasing scan converter steps through in a row of pixels.
+inline constexpr double kRowSampleLines = 15;
+
 // What a figure will cost before cairo sees it: its device box (of the points and curve
 // controls, which contain the curves), its length in user and device units (of the control
 // polygons and ellipse boxes, which are no shorter than the curves), and its segments once
@@ -87,6 +90,11 @@ class PathMeasure {
     double userLength = 0;
     double deviceLength = 0;
     double rows = 0; // the rows of pixels its edges cross, summed (the scan conversion's work)
+    // The coverage cells its edges make, summed: a row crossed, and the pixel columns an edge
+    // moves through across the row's sample lines (at most kRowSampleLines - 1 more a row).
+    // cairo's scan converter walks a row's cells once per sample line, so a shallow edge
+    // costs up to that many times a steep one.
+    double cells = 0;
     double lengthOnPage = 0; // device length inside the clip (all of it without one)
     uint64_t segments = 0;
     uint64_t segmentsOnPage = 0;      // of them, those that reach the clip (all without one)
@@ -100,7 +108,10 @@ class PathMeasure {
     PointD Device(PointD p) const;
     void AddCurveSegments(double deviceLength, bool onPage);
     // Device points: rows crossed and length on the page; whether any of it is on the page.
-    bool AddEdge(PointD a, PointD b);
+    // The rows on the page and the columns moved through along them are added to *rowsOn and
+    // *columnsOn.
+    bool AddEdge(PointD a, PointD b, double *rowsOn, double *columnsOn);
+    void AddCells(double rowsOn, double columnsOn);
     bool Meets(const DeviceBox &b) const; // the box meets the clip (or there is none)
     cairo_matrix_t m_;
     DeviceBox clip_; // empty: no clip

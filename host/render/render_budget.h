@@ -9,10 +9,10 @@ namespace drawview {
 // about one pixel composited: a path segment after flattening costs kSegmentUnits, a dash
 // kDashUnits, a glyph of a bitmap font its em squared, a hatch tile its pixels, and a
 // painted figure the pixels of its device box on the page (kPatternFillUnits each for a
-// hatch), the rows its edges cross (kEdgeRowUnits each, at most the page's height a segment) and,
-// for an outline, the area its pen sweeps (at most the page's a segment). The figure is drawn only
-// when its cost fits in what is left of the budget; one that does not is left out alone, and the
-// figures after it are still drawn while what is left holds them (drawn in part). Measuring a
+// hatch), the cells its edges make (kEdgeRowUnits each, at most 15 a row of the page a segment)
+// and, for an outline, the area its pen sweeps (at most the page's a segment). The figure is drawn
+// only when its cost fits in what is left of the budget; one that does not is left out alone, and
+// the figures after it are still drawn while what is left holds them (drawn in part). Measuring a
 // figure costs a unit a point whether it is drawn or not, so that the work stays linear in
 // the input however many figures are left out.
 inline constexpr uint64_t kSegmentUnits = 64;
@@ -21,11 +21,15 @@ inline constexpr uint64_t kSegmentUnits = 64;
 inline constexpr uint64_t kDashUnits = 256;
 // A pixel filled from a hatch pattern, against one of a solid colour.
 inline constexpr uint64_t kPatternFillUnits = 4;
-// A row of pixels one edge crosses: cairo's scan converter steps every active edge through
-// each of a row's sample lines and keeps them sorted, so a polygon whose many edges all
-// cross the page (a star) cost some 40 ns per row an edge crossed, against 1-3 ns per unit
-// elsewhere. On a vector page, which cairo does not scan convert, a row counts one unit.
-inline constexpr double kEdgeRowUnits = 16;
+// A coverage cell one edge makes: cairo's scan converter steps every active edge through
+// each of a row's sample lines, keeps them sorted and walks the row's cells at each line. An
+// edge makes a cell a row it crosses and one for each pixel column it moves to between two
+// sample lines (PathMeasure::cells), so a shallow edge costs up to 15 times a steep one. A
+// cell costs some 50 ns (15 sample-line steps of about 3 ns): a polygon whose many edges all
+// cross the page at every slope (a star), counted at 16 units a row crossed, cost 7-17 ns
+// a unit against 0.2-3 elsewhere; at 40 a cell it costs 1.7-2.8. On a vector page, which
+// cairo does not scan convert, a row an edge crosses counts one unit.
+inline constexpr double kEdgeRowUnits = 40;
 
 // The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
 // may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the

@@ -227,8 +227,9 @@ cairo_matrix_t Renderer::FigureMatrix() const {
 }
 
 PageArea Renderer::Area() const {
+    const cairo_surface_type_t type = cairo_surface_get_type(surface_);
     return {static_cast<double>(page_.width), static_cast<double>(page_.height), page_.scale,
-            cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_IMAGE};
+            type == CAIRO_SURFACE_TYPE_IMAGE, type == CAIRO_SURFACE_TYPE_PDF ? 2 : 1};
 }
 
 bool Renderer::Spend(uint64_t units) {

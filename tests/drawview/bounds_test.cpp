@@ -212,15 +212,16 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
     // pixels. The dashed hairline from 0,0 to 1,1 reaches 0.2,0.2; its box grows by 1 and
     // by ten half-pixels of miter (11 in all): -11..11.2 a side, 11.2 x 11.2 = 125 pixels on
     // the page; one segment, one dash (the unit is max(1, 6 x 0.2) = 1.2, the period 7.2):
-    // 64 + 256 + 125 = 445, and its two edges' 0.2 rows at 16 units a row, 6.4, make 451
-    // (the 0.57 pixels its pen sweeps round down to nothing), and 2 points measured. The pie is
+    // 64 + 256 + 125 = 445, and its two edges' cells (0.2 rows and the 0.2 columns moved
+    // through along them) at 40 units each, 32, make 477 (the 0.57 pixels its pen sweeps
+    // round down to nothing), and 2 points measured. The pie is
     // measured (7 points: its centre, its start, its ellipse's box and its close) and left out.
     std::vector<uint8_t> out;
     RenderResult r = Render(Make(kHugePie), Format::Png, out);
     EXPECT_EQ(r.work.paintPixels, 691200u + 125u);
     EXPECT_EQ(r.work.pathSegments, 1u);
     EXPECT_EQ(r.work.dashSegments, 1u);
-    EXPECT_EQ(r.work.units, 691200u + 2u + 451u + 7u);
+    EXPECT_EQ(r.work.units, 691200u + 2u + 477u + 7u);
     EXPECT_EQ(r.work.budget, (1u << 24) + 65536u * Make(kHugePie).size() + 8u * 691200u);
 
     // The hatches: one tile of 48 x 0.2 = 9.6, rounded to 10 pixels, then at least 8: 100
@@ -247,6 +248,19 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
                             "text font=1 height=-40 at=100,100 string=\"MMMM\"\nend\n"),
                Format::Png, out);
     EXPECT_EQ(r.work.glyphPixels, 4u * 8u * 8u);
+
+    // An outline is stroked to a polygon once on a PNG or SVG page and twice on a PDF page
+    // (cairo takes a stroke's extents from it as it sorts the page's operations, and again
+    // as it writes the stroke). A hairline of two lines and no fill: 2 segments, and its two
+    // round turns visit a quarter of the 8 vertices of a one-unit pen's polygon each
+    // (ceil(pi / acos(1 - 0.1)) + 1), 4 more: 6 segments a pass.
+    const std::vector<uint8_t> hairline =
+        Make(kHead + "polyline fill=hollow colour=#000000 pen-width=0\npoints 100,100 2000,1000 "
+                     "4000,100\nend\n");
+    for (Format format : {Format::Png, Format::Svg, Format::Pdf}) {
+        r = Render(hairline, format, out);
+        EXPECT_EQ(r.work.pathSegments, format == Format::Pdf ? 12u : 6u) << Name(format);
+    }
 }
 
 TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
@@ -254,7 +268,7 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     // costs its 4 segments (256 units) and the page's 4,320,000 pixels, and 5 points
     // measured. The budget is 2^24 + 65,536 per input byte + 8 pages. Then ten small red
     // squares of 2 units (one pixel at 0.5 a unit): box 49..52 after its pixel of margin,
-    // 9 pixels, 4 segments, 2 rows crossed, 5 points: 302 units each on a raster, 272 on a
+    // 9 pixels, 4 segments, 2 rows crossed, 5 points: 350 units each on a raster, 272 on a
     // vector page, and they still fit.
     const std::string source =
         kHead +
@@ -275,11 +289,12 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     const uint64_t page = 2400u * 1800u;
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
     // Its two sides run from -50 to 1850 pixels; counted on the page and its pixel of
-    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows, 16 units a row on a raster and
-    // one on a vector page (cairo does not scan convert an SVG). The squares' rows: 32 or 2.
+    // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows, a cell each (upright edges) at 40
+    // units on a raster, and one unit a row on a vector page (cairo does not scan convert an
+    // SVG). The squares' rows: 80 or 2.
     // (A PDF page has its physical size whatever the width asked.)
     for (Format format : {Format::Png, Format::Svg}) {
-        const uint64_t rowUnits = format == Format::Png ? 16 : 1;
+        const uint64_t rowUnits = format == Format::Png ? 40 : 1;
         const uint64_t perFigure = 5 + 4 * 64 + 3604 * rowUnits + page;
         const uint64_t square = 5 + 4 * 64 + 9 + 2 * rowUnits;
         const uint64_t expected = (budget - page) / perFigure; // the background first

@@ -79,6 +79,9 @@ struct CairoWork {
     uint64_t segments = 0; // of the path flattened at device scale
     double length = 0;     // of the flattened path, surface units
     double rows = 0;       // rows its flattened edges cross on the page
+    // The coverage cells its edges make on the page: a cell a row, and one more for each
+    // column an edge moves to from one of the row's 15 sample lines to the next.
+    double cells = 0;
 };
 
 CairoWork Flattened(cairo_t *cr, double height) {
@@ -87,8 +90,12 @@ CairoWork Flattened(cairo_t *cr, double height) {
     double x = 0, y = 0, sx = 0, sy = 0;
     auto edge = [&](double nx, double ny) {
         w.length += std::hypot(nx - x, ny - y);
-        w.rows +=
+        const double rows =
             std::fmax(0.0, std::fmin(std::fmax(y, ny), height) - std::fmax(std::fmin(y, ny), 0.0));
+        w.rows += rows;
+        if (ny != y) {
+            w.cells += rows + std::fmin(std::fabs(nx - x) * rows / std::fabs(ny - y), 14 * rows);
+        }
         ++w.segments;
         x = nx;
         y = ny;
@@ -123,7 +130,7 @@ double OnPage(double x0, double y0, double x1, double y1, double w, double h) {
 TEST(CostModel, CountsAtLeastWhatCairoIsHandedForEveryFamilyAtEveryScale) {
     // The page is 4,800 x 3,600 units at the natural 0.2 pixels a unit, a seventh of it and
     // a 64th. Each row compares the count with cairo's own measure of the same path:
-    // segments flattened at device scale, rows crossed on the page, the fill's and the
+    // segments flattened at device scale, the cells its edges make on the page, the fill's and the
     // stroke's extents on the page, and the dashes the flattened length holds.
     for (double scale : {0.2, 0.2 / 7, 0.2 / 64}) {
         const double w = std::ceil(4800 * scale), h = std::ceil(3600 * scale);
@@ -164,12 +171,12 @@ TEST(CostModel, CountsAtLeastWhatCairoIsHandedForEveryFamilyAtEveryScale) {
                 const CairoWork flat = Flattened(cr, h);
                 double x0, y0, x1, y1;
                 uint64_t segments = 0;
-                double pixels = 0, rows = 0;
+                double pixels = 0, cells = 0;
                 if (f.Fills()) {
                     cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
                     segments += flat.segments;
                     pixels += OnPage(x0, y0, x1, y1, w, h);
-                    rows += flat.rows;
+                    cells += flat.cells;
                 }
                 if (f.pen.Strokes()) {
                     cairo_set_line_width(cr, v.penWidth == 0 ? 1 : v.penWidth * scale);
@@ -178,12 +185,13 @@ TEST(CostModel, CountsAtLeastWhatCairoIsHandedForEveryFamilyAtEveryScale) {
                     cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
                     segments += flat.segments;
                     pixels += OnPage(x0, y0, x1, y1, w, h);
-                    rows += 2 * flat.rows;
+                    cells += 2 * flat.cells;
                 }
                 EXPECT_GE(cost.segments, segments) << where;
                 EXPECT_GE(static_cast<double>(cost.paintPixels), std::floor(pixels)) << where;
                 // (cairo's points are fixed point: a hair of slack.)
-                EXPECT_GE(static_cast<double>(cost.edges) * 1.001 + 2, rows) << where;
+                EXPECT_GE(static_cast<double>(cost.edges) * 1.001 + 2, cells * kEdgeRowUnits)
+                    << where;
                 if (f.pen.Strokes() && !f.pen.Solid()) {
                     double period = 0;
                     for (int i = 0; i < f.pen.dashCount; ++i) {
@@ -235,6 +243,10 @@ TEST(CostModel, WhatLiesOffThePageCountsNothing) {
     PathMeasure m = MeasurePath(f, device, &page);
     EXPECT_EQ(m.segments, 3u);
     EXPECT_DOUBLE_EQ(m.rows, 202);
+    // The cells: the curve's legs make 2 (no columns: the rising and falling legs are
+    // upright); the line and the close each cross 100 rows while moving 4,140 and 6,140
+    // columns, which the 15 sample lines of a row cap at 14 columns a row: 1,500 each.
+    EXPECT_DOUBLE_EQ(m.cells, 3002);
     EXPECT_NEAR(m.lengthOnPage, 141.0411 + 141.0187, 1e-3);
     // Without the page: the curve's control polygon is 10,000 pixels long (1 + 3 x 100
     // segments) and every row its legs cross counts.
