@@ -1,6 +1,7 @@
 // formats.h: the output formats, what each needs, and the size bounds every host checks alike.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ inline constexpr FormatInfo kFormats[] = {
 
 // A page side never exceeds this, in pixels (PDF: points), whatever the size options ask.
 inline constexpr int kMaxPixels = 16384;
+// A raster page holds at most this many pixels (400 MB at four bytes a pixel), so that a page
+// and the PNG made from it stay within about half a gigabyte whatever the size options ask:
+// the side cap alone would let a square page take 1 GiB.
+inline constexpr uint64_t kMaxRasterPixels = 100'000'000;
+
+// Whether a raster page of this size may be made.
+inline bool RasterPageFits(int width, int height) {
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxRasterPixels;
+}
 
 // The resolutions --dpi and Python's dpi take, and the one taken when none is given.
 inline constexpr double kMinDpi = 1;

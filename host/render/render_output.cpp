@@ -217,6 +217,14 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
                   " a side; choose a smaller --width, --height or --dpi";
             return nullptr;
         }
+        if (info.raster && !RasterPageFits(page.width, page.height)) {
+            why = "the page would be " + std::to_string(page.width) + " x " +
+                  std::to_string(page.height) + " pixels, " +
+                  Thousands(static_cast<uint64_t>(page.width) * page.height) +
+                  " in all, past the limit of " + Thousands(kMaxRasterPixels) +
+                  " a raster page holds; choose a smaller --width, --height or --dpi";
+            return nullptr;
+        }
         hold.Take(options.memory, PageBytes(options.format, page));
         switch (options.format) {
         case Format::Png: {

@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include "host/make/make_source.h"
+#include "host/render/formats.h"
 #include "host/render/render_output.h"
 #include "host/session/filter_loader.h"
 #include "host/text/font_resolver.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -400,6 +402,21 @@ TEST_F(Bounds, PageSizesAreCappedInEveryFormat) {
     run = Drawview({"render", Example("house"), "-o", dir.File("big.svg"), "--dpi", "2000"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("20000 x 15000 pixels, past the limit of 16384"), std::string::npos);
+    // A raster page holds at most 100 million pixels, whatever its sides: the house (4,800 x
+    // 3,600 units) 16,384 pixels wide would be 16,384 x 12,288, 201,326,592 pixels (805 MB).
+    // Nothing is written; its SVG, which holds no pixels, is drawn.
+    EXPECT_TRUE(RasterPageFits(10000, 10000));
+    EXPECT_FALSE(RasterPageFits(10000, 10001));
+    EXPECT_FALSE(RasterPageFits(16384, 16384));
+    run = Drawview({"render", Example("house"), "-o", dir.File("huge.png"), "--width", "16384"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("16384 x 12288 pixels, 201,326,592 in all, past the limit of "
+                           "100,000,000 a raster page holds"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("huge.png")));
+    run = Drawview({"render", Example("house"), "-o", dir.File("huge.svg"), "--width", "16384"});
+    EXPECT_EQ(run.status, 0) << run.err;
     // An explicit size is taken up to the cap, with no note.
     run = Drawview({"render", Example("house"), "-o", dir.File("h.png"), "--dpi", "300"});
     EXPECT_EQ(run.status, 0);

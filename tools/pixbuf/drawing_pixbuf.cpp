@@ -96,12 +96,18 @@ int Pixels(int units, double scale) {
     return std::max(1, static_cast<int>(std::lround(units * scale)));
 }
 
-// No side past drawview's raster cap.
+// No side past drawview's raster cap, and no more pixels than a raster page may hold: an
+// application asking for a huge picture gets the largest one drawview would draw.
 double CapScale(const Extent &e, double scale) {
     double longest = std::max(e.width, e.height) * scale;
-    return longest > drawview::kMaxPixels
-               ? drawview::kMaxPixels / static_cast<double>(std::max(e.width, e.height))
-               : scale;
+    if (longest > drawview::kMaxPixels) {
+        scale = drawview::kMaxPixels / static_cast<double>(std::max(e.width, e.height));
+    }
+    while (!drawview::RasterPageFits(Pixels(e.width, scale), Pixels(e.height, scale))) {
+        scale = std::min(scale * 0.9999, std::sqrt(static_cast<double>(drawview::kMaxRasterPixels) /
+                                                   (static_cast<double>(e.width) * e.height)));
+    }
+    return scale;
 }
 
 // The natural size is the page as drawview draws it by default: 96 dpi, brought down to
