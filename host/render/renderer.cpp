@@ -333,7 +333,7 @@ void Renderer::Draw(Figure &figure) {
 }
 
 void Renderer::HoldBack(Figure &figure, const CairoHatch &hatch, const DeviceBox &box) {
-    heldBytes_ += sizeof(Held) + figure.path.size() * sizeof(PathStep);
+    heldBytes_ += sizeof(Held) + figure.path.capacity() * sizeof(PathStep);
     Held &h = held_.emplace_back();
     h.figure = std::move(figure); // figure_ gets its storage back as a later path grows
     h.hatch = hatch;
@@ -347,7 +347,12 @@ void Renderer::HoldBack(Figure &figure, const CairoHatch &hatch, const DeviceBox
 }
 
 void Renderer::HoldBack(TextRun &run, std::unique_ptr<TextLayout> layout) {
-    heldBytes_ += sizeof(Held) + sizeof(TextLayout) + run.utf8.size();
+    // A large em's glyphs are held as their outline, which may be far larger than the string.
+    const cairo_path_t *outline = layout->outline;
+    heldBytes_ += sizeof(Held) + sizeof(TextLayout) + run.utf8.capacity() +
+                  (outline != nullptr ? static_cast<size_t>(std::max(0, outline->num_data)) *
+                                            sizeof(cairo_path_data_t)
+                                      : 0);
     Held &h = held_.emplace_back();
     h.run = std::move(run);
     h.layout = std::move(layout);

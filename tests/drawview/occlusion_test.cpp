@@ -192,6 +192,28 @@ TEST_F(Occlusion, FiguresDrawnWhenTheHeldOnesFillTheirMemoryAreNotHidden) {
     EXPECT_EQ(hiding, drawn);
 }
 
+TEST_F(Occlusion, TextHeldAsOutlinesCountsTheOutlinesMemory) {
+    // Text past the largest bitmap em (here 200 pixels) is held as its glyphs' outline, far
+    // larger than its string: 500 runs of 250 glyphs are some 18 MB of outline, more than the
+    // figures held back may take, so the figure before them is drawn before the cover comes.
+    const std::string line = "text font=1 height=400 at=120,300 align=left+baseline string=\"" +
+                             std::string(250, '@') + "\" colour=#00ff00\n";
+    std::string under =
+        "font id=1 face=\"Sans\" height=400\n"
+        "rectangle corner1=150,150 corner2=250,250 fill=solid fill-colour=#ff0000 line=none\n";
+    for (int i = 0; i < 500; ++i) {
+        under += line;
+    }
+    std::vector<uint8_t> out;
+    const RenderResult r =
+        Render(under + "rectangle corner1=101,101 corner2=299,299 fill=solid fill-colour=#0000ff "
+                       "line=none\n",
+               Format::Png, out);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.work.figuresDrawn, 502u);
+    EXPECT_EQ(r.work.figuresHidden, 0u);
+}
+
 TEST_F(Occlusion, VectorPagesKeepEveryFigure) {
     const std::string body =
         "rectangle corner1=150,150 corner2=250,250 fill=solid fill-colour=#ff0000 line=none\n"
