@@ -1,6 +1,8 @@
 // svg_ids.cpp: the renumbering of an SVG's ids as a state machine over its characters.
 #include "host/render/svg_ids.h"
 
+#include <iterator>
+
 namespace drawview {
 
 namespace {
@@ -14,7 +16,7 @@ struct Lead {
 constexpr Lead kLeads[] = {{"id=\"", 4, '"'}, {"href=\"#", 7, '"'}, {"url(#", 5, ')'}};
 
 int LeadStartingWith(char c) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(kLeads)); ++i) {
         if (kLeads[i].text[0] == c) {
             return i;
         }
@@ -113,7 +115,7 @@ bool SvgIdStream::Write(const uint8_t *data, size_t size) {
         // Plain text up to the next character that may begin a lead goes across at once.
         if (!inName_ && lead_ < 0) {
             const char *q = p;
-            while (q < end && *q != 'i' && *q != 'h' && *q != 'u') {
+            while (q < end && LeadStartingWith(*q) < 0) {
                 ++q;
             }
             done_.append(p, static_cast<size_t>(q - p));
