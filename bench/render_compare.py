@@ -5,8 +5,9 @@ SVG of the same drawing, at the same width, and optionally against resvg (npm
 
 The drawings: the examples, and generated ones of N objects, gN (rectangles and ellipses with a
 solid fill and a pen, lines, polygons and polylines of 2 to 7 points, and one-font labels, each
-at random on a 4800 x 3600 page), from 0.9 KB (g10) to 1.8 MB (g24000). Each round runs every
-side once in turn, pinned to one core; the table gives each side's median CPU seconds (user and
+at random on a 4800 x 3600 page), from 0.9 KB (g10) to 1.8 MB (g24000), whose later fills
+cover many earlier figures; and tN, the same kinds each in a cell of its own, which overlap
+nothing (t100 to t10000). Each round runs every side once in turn, pinned to one core; the table gives each side's median CPU seconds (user and
 system, of the whole process) and the median of the rounds' ratios.
 
     /usr/bin/python3 bench/render_compare.py BUILD [--rounds N] [--cpu C] [--baseline DRAWVIEW]
@@ -75,6 +76,47 @@ def generated_source(n):
     return "\n".join(lines) + "\nend\n"
 
 
+def tiled_source(n):
+    """The same kinds of object as generated_source, each inside a cell of its own on a grid
+    over the page: nothing covers anything else, so no figure is hidden and every figure is
+    drawn, as in a chart or a plan where the shapes sit side by side."""
+    r = random.Random(n)
+    lines = ["version 1", "extent 0 0 4800 3600", 'font id=0 face="Sans" height=60']
+    cols = max(1, round((n * 4 / 3) ** 0.5))
+    rows = (n + cols - 1) // cols
+    cw, ch = 4800 // cols, 3600 // rows
+
+    def colour():
+        return "#%06x" % r.randrange(1 << 24)
+
+    for i in range(n):
+        x0, y0 = (i % cols) * cw, (i // cols) * ch
+        pen_width = r.randrange(min(30, max(1, cw // 8)))
+
+        def point():
+            return "%d,%d" % (x0 + pen_width + r.randrange(max(1, cw - 2 * pen_width)),
+                              y0 + pen_width + r.randrange(max(1, ch - 2 * pen_width)))
+
+        kind = r.randrange(6)
+        pen = " colour=%s pen-width=%d" % (colour(), pen_width)
+        if kind in (0, 1):
+            shape = "rectangle" if kind == 0 else "ellipse"
+            lines.append("%s corner1=%s corner2=%s fill=solid fill-colour=%s%s" %
+                         (shape, point(), point(), colour(), pen))
+        elif kind == 2:
+            lines.append("line from=%s to=%s%s" % (point(), point(), pen))
+        elif kind == 3:
+            lines.append("polygon fill=solid fill-colour=%s%s" % (colour(), pen))
+            lines.append("points " + " ".join(point() for _ in range(r.randrange(3, 8))))
+        elif kind == 4:
+            lines.append("polyline fill=hollow" + pen)
+            lines.append("points " + " ".join(point() for _ in range(r.randrange(2, 8))))
+        else:
+            lines.append('text font=0 height=%d at=%d,%d align=left+top string="%d" colour=%s' %
+                         (max(8, ch // 2), x0, y0, i, colour()))
+    return "\n".join(lines) + "\nend\n"
+
+
 def cpu_seconds(cpu, command):
     pin = ["taskset", "-c", str(cpu)] if shutil.which("taskset") else []
     process = subprocess.Popen(pin + command, stdout=subprocess.DEVNULL)
@@ -101,6 +143,11 @@ def main():
         source = scratch / ("g%d.src" % n)
         source.write_text(generated_source(n))
         drawings.append(scratch / ("g%d.sgf" % n))
+        subprocess.run([drawview, "make", str(source), "-o", str(drawings[-1])], check=True)
+    for n in (100, 1000, 10000):
+        source = scratch / ("t%d.src" % n)
+        source.write_text(tiled_source(n))
+        drawings.append(scratch / ("t%d.sgf" % n))
         subprocess.run([drawview, "make", str(source), "-o", str(drawings[-1])], check=True)
     resvg_script = scratch / "resvg.js"
     resvg_script.write_text(RESVG_SCRIPT)
