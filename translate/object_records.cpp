@@ -327,75 +327,129 @@ static_assert(RowsInKindOrder());
 
 // ---- The header, trailing group A and the figure ----
 
-// Kind, style, shift, box, angle, size change and colour from the header's bytes h;
-// builds the header's transform entry in slot 1. Returns the style byte. Inlined into each kind's
-// reader, so that the box and the transform slot stay in registers for the section.
-[[gnu::always_inline]] inline uint8_t HeaderFrom(ObjectRead &o, const uint8_t *h) {
-    VwInstanceOwn &s = o.instance->s;
-    s.save.objectKind = static_cast<int8_t>(h[0]);
-    o.kind = s.save.objectKind;
-    s.objectOffset.x = At16(h, 2);
-    s.objectOffset.y = At16(h, 4);
+// Which of a record's transforms are set, when its bytes can be seen before they are read: bit
+// 0 a shift, bit 1 a size change, bit 2 a rotation (group A read, and its rotation shift or the
+// angle non-zero); kShapeTested: not seen, each field tested as it is read. Another encoder
+// sets each at random, so a reader that tested them would mispredict on most of its records:
+// instead the shape joins the kind in the choice of the reader (whose one indirect call
+// already follows the kind), and each kind's reader is compiled for each shape.
+constexpr int kShapeTested = -1;
+constexpr int ShapeShift = 1;
+constexpr int ShapeSize = 2;
+constexpr int ShapeRotation = 4;
+constexpr size_t kShapes = 8;
+
+constexpr bool Tests(int shape, int bit) { return shape == kShapeTested || (shape & bit) != 0; }
+
+// The shape of the record whose body begins at p, which holds at least group A's end. With no
+// branch on the bytes: these are the very tests that would mispredict.
+inline size_t ShapeOf(const uint8_t *p, size_t trailingA) {
+    uint32_t shift;
+    uint32_t size;
+    uint32_t rotation;
+    uint16_t angle;
+    std::memcpy(&shift, p + 2, 4);
+    std::memcpy(&angle, p + 14, 2);
+    std::memcpy(&size, p + 16, 4);
+    std::memcpy(&rotation, p + kSectionEnd + 9, 4);
+    const size_t rotated = trailingA & static_cast<size_t>((rotation | angle) != 0);
+    return static_cast<size_t>(shift != 0) | static_cast<size_t>(size != 0) << 1 | rotated << 2;
+}
+
+// The header's transform entry in slot 1, and its count, from the header's bytes h: the shift
+// and the size change, as far as Shape says they may be set.
+template <int Shape> [[gnu::always_inline]] inline void HeaderEntryFrom(VwInstanceOwn &s, const uint8_t *h) {
+    const int16_t shiftX = At16(h, 2);
+    const int16_t shiftY = At16(h, 4);
     // Fields whose flag stays clear keep what the slot held before.
     VwTransformEntry &entry = s.transformEntries[1];
     entry.centreX = 0;
     entry.centreY = 0;
     entry.flags = 0;
-    if (s.objectOffset.x != 0) {
-        entry.flags = TransformShiftX;
-        entry.shiftX = s.objectOffset.x;
+    if constexpr (Tests(Shape, ShapeShift)) {
+        if (shiftX != 0) {
+            entry.flags = TransformShiftX;
+            entry.shiftX = shiftX;
+        }
+        if (shiftY != 0) {
+            entry.flags |= TransformShiftY;
+            entry.shiftY = shiftY;
+        }
     }
-    if (s.objectOffset.y != 0) {
-        entry.flags |= TransformShiftY;
-        entry.shiftY = s.objectOffset.y;
+    // A size change scales from the old extent to the new, unless the new one is 0.
+    if constexpr (Tests(Shape, ShapeSize)) {
+        const int16_t width = Sub16(At16(h, 10), At16(h, 6));
+        const int16_t height = Sub16(At16(h, 12), At16(h, 8));
+        const int16_t widthChange = At16(h, 16);
+        const int16_t heightChange = At16(h, 18);
+        if (widthChange != 0 && width + widthChange != 0) {
+            entry.flags |= TransformScaleX;
+            entry.scaleXNew = Add16(width, widthChange);
+            entry.scaleXOld = width;
+        }
+        if (heightChange != 0 && height + heightChange != 0) {
+            entry.flags |= TransformScaleY;
+            entry.scaleYNew = Add16(height, heightChange);
+            entry.scaleYOld = height;
+        }
     }
+    // A non-zero shift always sets a flag, a size change only when the new extent is not 0.
+    if constexpr (Shape == kShapeTested || (Shape & (ShapeShift | ShapeSize)) == ShapeSize) {
+        s.transformCount = entry.flags != 0 ? 1 : 0;
+    } else {
+        s.transformCount = (Shape & ShapeShift) != 0 ? 1 : 0;
+    }
+}
 
+// Kind, style, shift, box, angle and colour from the header's bytes h, and with Entry the
+// header's transform entry. Returns the style byte. Inlined into each kind's reader, so that
+// the box and the transform slot stay in registers for the section.
+template <bool Entry> [[gnu::always_inline]] inline uint8_t HeaderFrom(ObjectRead &o, const uint8_t *h) {
+    VwInstanceOwn &s = o.instance->s;
+    s.save.objectKind = static_cast<int8_t>(h[0]);
+    o.kind = s.save.objectKind;
+    s.objectOffset.x = At16(h, 2);
+    s.objectOffset.y = At16(h, 4);
+    if constexpr (Entry) {
+        HeaderEntryFrom<kShapeTested>(s, h);
+    }
     o.x1 = At16(h, 6);
     o.y1 = At16(h, 8);
     o.width = Sub16(At16(h, 10), o.x1);
     o.height = Sub16(At16(h, 12), o.y1);
     s.objectAngle = At16(h, 14);
-
-    // A size change scales from the old extent to the new, unless the new one is 0.
-    const int16_t widthChange = At16(h, 16);
-    const int16_t heightChange = At16(h, 18);
-    if (widthChange != 0 && o.width + widthChange != 0) {
-        entry.flags |= TransformScaleX;
-        entry.scaleXNew = Add16(o.width, widthChange);
-        entry.scaleXOld = o.width;
-    }
-    if (heightChange != 0 && o.height + heightChange != 0) {
-        entry.flags |= TransformScaleY;
-        entry.scaleYNew = Add16(o.height, heightChange);
-        entry.scaleYOld = o.height;
-    }
-    s.transformCount = entry.flags != 0 ? 1 : 0;
-
     s.currentPen.colour = ColourOf(h[20], h[21], h[22]);
     // Bytes 23 to 33 are not used.
     return h[1];
 }
 
-// Trailing group A from its bytes t: the pen width and the rotation about a shifted centre.
-template <bool TextBlockKind> void TrailingGroupFrom(ObjectRead &o, const uint8_t *t) {
-    VwInstanceOwn &s = o.instance->s;
-    // At 0, 1 to 4, 7 and 8: not used.
-    const uint16_t penWidth = static_cast<uint16_t>(At16(t, 5));
-    s.currentPen.widthX = penWidth;
-    s.currentPen.widthY = penWidth;
-    const int16_t rotateX = At16(t, 9);
-    const int16_t rotateY = At16(t, 11);
-    if (rotateX == 0 && rotateY == 0 && s.objectAngle == 0) {
+// The header's entry becomes the first of the list when nothing comes before it.
+template <int Shape> void HeaderEntryFirst(VwInstanceOwn &s) {
+    if constexpr (Shape == kShapeTested || (Shape & (ShapeShift | ShapeSize)) == ShapeSize) {
         if (s.transformCount != 0) {
             s.transformEntries[0] = s.transformEntries[1];
         }
+    } else if constexpr ((Shape & ShapeShift) != 0) {
+        s.transformEntries[0] = s.transformEntries[1];
+    }
+}
+
+// Trailing group A's rotation about a shifted centre, from its bytes t, as far as Shape says
+// it may be set; the header's entry is in place and counted.
+template <bool TextBlockKind, int Shape> void RotationFrom(VwInstanceOwn &s, const uint8_t *t) {
+    const int16_t rotateX = At16(t, 9);
+    const int16_t rotateY = At16(t, 11);
+    bool rotated = (Shape & ShapeRotation) != 0;
+    if constexpr (Shape == kShapeTested) {
+        rotated = rotateX != 0 || rotateY != 0 || s.objectAngle != 0;
+    }
+    if (!rotated) {
+        HeaderEntryFirst<Shape>(s);
     } else if constexpr (TextBlockKind) {
         // A text block moves its origin; its angle goes to the text header.
         s.textOrigin.x = Add16(s.textOrigin.x, rotateX);
         s.textOrigin.y = Add16(s.textOrigin.y, rotateY);
-        if (s.transformCount != 0) {
-            s.transformEntries[0] = s.transformEntries[1];
-        }
+        HeaderEntryFirst<Shape>(s);
     } else {
         // The rotation comes first; a counted header entry in slot 1 follows it.
         VwTransformEntry &rotation = s.transformEntries[0];
@@ -406,6 +460,18 @@ template <bool TextBlockKind> void TrailingGroupFrom(ObjectRead &o, const uint8_
         rotation.shiftY = rotateY;
         rotation.angle = s.objectAngle;
         ++s.transformCount;
+    }
+}
+
+// Trailing group A from its bytes t: the pen width, and with Rotation the rotation.
+template <bool TextBlockKind, bool Rotation> void TrailingGroupFrom(ObjectRead &o, const uint8_t *t) {
+    VwInstanceOwn &s = o.instance->s;
+    // At 0, 1 to 4, 7 and 8: not used.
+    const uint16_t penWidth = static_cast<uint16_t>(At16(t, 5));
+    s.currentPen.widthX = penWidth;
+    s.currentPen.widthY = penWidth;
+    if constexpr (Rotation) {
+        RotationFrom<TextBlockKind, kShapeTested>(s, t);
     }
 }
 
@@ -438,17 +504,56 @@ constexpr int32_t FirstPieceBytes(const ObjectKind &row, bool trailingA) {
     return trailingA ? kTrailingAEnd : kSectionEnd;
 }
 
+// n bytes of a field: with InBuffer, taken in place, the caller having seen that the buffer
+// holds them.
+template <bool InBuffer>
+[[gnu::always_inline]] inline const uint8_t *PieceBytes(VwInstance *instance, int32_t n,
+                                                        uint8_t *local) {
+    if constexpr (InBuffer) {
+        VwInputStream *stream = instance->s.stream;
+        const uint8_t *bytes = stream->cursor;
+        stream->cursor += n;
+        stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft - n);
+        return bytes;
+    } else {
+        return FieldBytes(instance, n, local);
+    }
+}
+
+// How an object's reader ends: with item 0x109 when its list has entries (Transforms: 1 they
+// surely have, 0 surely not, -1 as transformCount tells), then the figure of a kind that
+// completes in its record. Returns whether it did.
+template <size_t Row, int Transforms> [[gnu::noinline]] int32_t ObjectEnd(VwInstance *instance) {
+    static constexpr const ObjectKind &row = kKinds[Row];
+    VwInstanceOwn &s = instance->s;
+    if (Transforms < 0 ? s.transformCount != 0 : Transforms != 0) {
+        EmitTransforms(instance);
+        s.save.savedTransformCount = s.transformCount; // kept for the reset after the object
+    }
+    if constexpr (row.figure == 0) {
+        return 0;
+    } else {
+        FigureEmit<Row>(instance);
+        GroupObjectDone(instance);
+        return 1;
+    }
+}
+
 // The record of a kind whose row is kKinds[Row], with trailing group A (TrailingA) or not:
 // each column of the row decides at compile time what the record reads and delivers.
 // Peeked: the kind was seen before the header was read, and the record's first piece is
-// taken here (header is null); otherwise header holds the header, taken alone.
-template <size_t Row, bool TrailingA, bool Peeked>
-int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *header) {
+// taken here (header is null); otherwise header holds the header, taken alone. Head: the
+// caller has seen that the buffer holds the record through group A and has built the
+// transform list; the reader stops before item 0x109 (ObjectEnd follows it).
+template <size_t Row, bool TrailingA, bool Peeked, bool Head>
+int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *header,
+                       int32_t) {
     static constexpr const ObjectKind &row = kKinds[Row];
     static constexpr const KindLayout &layout = *row.layout;
     constexpr int32_t sectionRestBytes =
         row.fill != FillNone ? kSectionBytes - kFillBytes : kSectionBytes;
     constexpr int32_t restTaken = sectionRestBytes + (TrailingA ? kTrailingBytes : 0);
+    static_assert(!Head || (Peeked && row.text != TextBlock));
     VwInstanceOwn &s = instance->s;
     s.save.savedTransformCount = 0;
     ObjectRead o{instance, stream, 0, 0, 0, 0, 0, false, 1000, nullptr};
@@ -458,9 +563,9 @@ int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_
     uint8_t sectionRest[kSectionBytes + kTrailingBytes + kFieldSlack];
     const uint8_t *h = header;
     if constexpr (Peeked) {
-        h = FieldBytes(instance, FirstPieceBytes(row, TrailingA), first);
+        h = PieceBytes<Head>(instance, FirstPieceBytes(row, TrailingA), first);
     }
-    const uint8_t styleByte = HeaderFrom(o, h);
+    const uint8_t styleByte = HeaderFrom<!Head>(o, h);
     if constexpr (row.text != TextNone) {
         StyleFlagsApply(styleByte, instance);
     } else {
@@ -481,7 +586,7 @@ int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_
         if constexpr (row.fill == FillSent) {
             EmitFill(instance);
         }
-        o.rest = FieldBytes(instance, restTaken, sectionRest);
+        o.rest = PieceBytes<Head>(instance, restTaken, sectionRest);
         trailing = o.rest + sectionRestBytes;
     } else if constexpr (!layout.streamed) {
         o.rest = Peeked ? h + kHeaderBytes : FieldBytes(instance, restTaken, sectionRest);
@@ -502,11 +607,11 @@ int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_
         if constexpr (layout.streamed) {
             trailing = FieldBytes(instance, kTrailingBytes, decoded);
         }
-        TrailingGroupFrom<row.text == TextBlock>(o, trailing);
+        TrailingGroupFrom<row.text == TextBlock, !Head>(o, trailing);
         s.bodyConsumed = kTrailingAEnd;
     } else {
-        if (s.transformCount != 0) {
-            s.transformEntries[0] = s.transformEntries[1];
+        if constexpr (!Head) {
+            HeaderEntryFirst<kShapeTested>(s);
         }
         s.bodyConsumed = kSectionEnd;
     }
@@ -522,22 +627,67 @@ int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_
             EmitPen(instance);
         }
     }
-    if (s.transformCount != 0) {
-        EmitTransforms(instance);
-        s.save.savedTransformCount = s.transformCount; // kept for the reset after the object
-    }
-    if constexpr (row.figure == 0) {
+    if constexpr (Head) {
         return 0;
     } else {
-        FigureEmit<Row>(instance);
-        GroupObjectDone(instance);
-        return 1;
+        return ObjectEnd<Row, layout.bracket != nullptr ? 0 : -1>(instance);
     }
+}
+
+// The transform list of the record of the given shape whose body is in the buffer, from its
+// bytes in place. Shared by every kind: the readers of each kind and shape stay a few calls.
+template <bool TrailingA, int Shape> [[gnu::noinline]] void ListFrom(VwInstanceOwn &s) {
+    const uint8_t *p = s.stream->cursor;
+    s.objectAngle = At16(p, 14);
+    HeaderEntryFrom<Shape>(s, p);
+    if constexpr (TrailingA) {
+        RotationFrom<false, Shape>(s, p + kSectionEnd);
+    } else {
+        HeaderEntryFirst<Shape>(s);
+    }
+}
+
+// The record of a kind whose row is kKinds[Row] and of the given shape, its body in the
+// buffer through group A: the transform list is built from the bytes in place before the
+// record is read, with no test of a field the shape rules out, so that on a drawing whose
+// kinds and transforms come at random only the reader's choice mispredicts. The reading
+// proper is shared by every shape of the kind, which keeps the readers' code small.
+template <size_t Row, bool TrailingA, int Shape>
+int32_t ShapedRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *,
+                         int32_t length) {
+    static constexpr const ObjectKind &row = kKinds[Row];
+    ListFrom<TrailingA, Shape>(instance->s);
+    KindRecordRead<Row, TrailingA, true, true>(instance, stream, nullptr, length);
+    constexpr bool surely = (Shape & (ShapeShift | ShapeRotation)) != 0;
+    constexpr int transforms = row.layout->bracket != nullptr ? 0
+                               : surely                       ? 1
+                               : (Shape & ShapeSize) != 0     ? -1
+                                                              : 0;
+    const int32_t completed = ObjectEnd<Row, transforms>(instance);
+    // What the loop does after the record when its rest is in the buffer, done here, where the
+    // shape tells whether the object's transforms are reset: the rest passed over (another
+    // encoder leaves 0 to 40 bytes after group A, a short record none), with no branch on
+    // its count.
+    VwInputStream *buffered = instance->s.stream;
+    int32_t rest = length - instance->s.bodyConsumed;
+    rest = rest < 0 ? 0 : rest;
+    if (rest <= buffered->bytesLeft) {
+        buffered->cursor += rest;
+        buffered->bytesLeft = static_cast<int16_t>(buffered->bytesLeft - rest);
+        instance->s.bodyConsumed += rest;
+        if constexpr (row.figure != 0 && transforms != 0) {
+            if (transforms > 0 || instance->s.transformCount != 0) {
+                TransformResetDeliver(instance);
+            }
+        }
+    }
+    return completed;
 }
 
 // A record's reader: by the kind byte, sign-extended, and whether it has trailing group A.
 // Kinds outside 0 to 29 read as kind 4 does.
-using KindReader = int32_t (*)(VwInstance *, VwInputStream *, const uint8_t *header);
+using KindReader = int32_t (*)(VwInstance *, VwInputStream *, const uint8_t *header,
+                               int32_t length);
 using KindReaders = std::array<std::array<KindReader, 2>, 256>;
 
 // Whether two rows read and deliver alike, columns the record's reader does not use apart:
@@ -558,16 +708,20 @@ constexpr size_t ReaderRow(size_t row) {
     return first;
 }
 
+// The row a kind byte reads by, sign-extended: kinds outside 0 to 29 read as kind 4 does.
+constexpr size_t RowOfKindByte(size_t byte) {
+    const int16_t kind = static_cast<int8_t>(byte);
+    return static_cast<size_t>(kind >= 0 && kind < kObjectKinds ? kind : int16_t{KindSkipped4});
+}
+
 template <bool Peeked, size_t... Rows>
 constexpr KindReaders ReadersByKindByte(std::index_sequence<Rows...>) {
     constexpr std::array<std::array<KindReader, 2>, kObjectKinds> rows = {
-        {{&KindRecordRead<ReaderRow(Rows), false, Peeked>,
-          &KindRecordRead<ReaderRow(Rows), true, Peeked>}...}};
+        {{&KindRecordRead<ReaderRow(Rows), false, Peeked, false>,
+          &KindRecordRead<ReaderRow(Rows), true, Peeked, false>}...}};
     KindReaders readers{};
     for (size_t byte = 0; byte < readers.size(); ++byte) {
-        const int16_t kind = static_cast<int8_t>(byte);
-        const bool tabled = kind >= 0 && kind < kObjectKinds;
-        readers[byte] = rows[static_cast<size_t>(tabled ? kind : int16_t{KindSkipped4})];
+        readers[byte] = rows[RowOfKindByte(byte)];
     }
     return readers;
 }
@@ -575,6 +729,34 @@ constexpr KindReaders kPeekedReaders =
     ReadersByKindByte<true>(std::make_index_sequence<kObjectKinds>());
 constexpr KindReaders kHeaderReaders =
     ReadersByKindByte<false>(std::make_index_sequence<kObjectKinds>());
+
+// The readers told the shape, by row, group A and shape (a record without group A has no
+// rotation bit). A text block's section moves the shift into its origin, so its rows keep the
+// reader that tests the fields.
+using ShapedReaders = std::array<std::array<std::array<KindReader, kShapes>, 2>, kObjectKinds>;
+template <size_t Row, size_t... Shapes>
+constexpr std::array<std::array<KindReader, kShapes>, 2> ShapedRow(std::index_sequence<Shapes...>) {
+    constexpr size_t reader = ReaderRow(Row);
+    if constexpr (kKinds[reader].text == TextBlock) {
+        constexpr KindReader without = &KindRecordRead<reader, false, true, false>;
+        constexpr KindReader with = &KindRecordRead<reader, true, true, false>;
+        return {{{((void)Shapes, without)...}, {((void)Shapes, with)...}}};
+    } else {
+        return {{{&ShapedRecordRead<reader, false, static_cast<int>(Shapes & 3)>...},
+                 {&ShapedRecordRead<reader, true, static_cast<int>(Shapes)>...}}};
+    }
+}
+template <size_t... Rows> constexpr ShapedReaders ShapedByRow(std::index_sequence<Rows...>) {
+    return {{ShapedRow<Rows>(std::make_index_sequence<kShapes>())...}};
+}
+constexpr ShapedReaders kShapedReaders = ShapedByRow(std::make_index_sequence<kObjectKinds>());
+constexpr std::array<uint8_t, 256> kRowOfKindByte = [] {
+    std::array<uint8_t, 256> rows{};
+    for (size_t byte = 0; byte < rows.size(); ++byte) {
+        rows[byte] = static_cast<uint8_t>(RowOfKindByte(byte));
+    }
+    return rows;
+}();
 
 } // namespace
 
@@ -600,22 +782,29 @@ namespace {
 
 // The kind cannot be seen first: the header alone, then the rest by its kind. Out of line, so
 // that the common path keeps no frame for the header's local.
-[[gnu::noinline]] int32_t ObjectRecordReadUnpeeked(size_t trailingA, VwInputStream *stream,
-                                                   VwInstance *instance) {
+[[gnu::noinline]] int32_t ObjectRecordReadUnpeeked(size_t trailingA, int32_t length,
+                                                   VwInputStream *stream, VwInstance *instance) {
     uint8_t header[kHeaderBytes + kFieldSlack];
     const uint8_t *h = FieldBytes(instance, kHeaderBytes, header);
-    return kHeaderReaders[h[0]][trailingA](instance, stream, h);
+    return kHeaderReaders[h[0]][trailingA](instance, stream, h, length);
 }
 
 } // namespace
 
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance) {
     const size_t trailingA = instance->s.objectVersion >= 2 && length >= kTrailingAEnd ? 1 : 0;
+    const VwInputStream *buffered = instance->s.stream;
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain &&
+        buffered->bytesLeft >= kTrailingAEnd) {
+        const uint8_t *p = buffered->cursor;
+        return kShapedReaders[kRowOfKindByte[p[0]]][trailingA][ShapeOf(p, trailingA)](
+            instance, stream, nullptr, length);
+    }
     uint8_t kindByte;
     if (PeekDataByte(instance, &kindByte)) {
-        return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr);
+        return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr, length);
     }
-    return ObjectRecordReadUnpeeked(trailingA, stream, instance);
+    return ObjectRecordReadUnpeeked(trailingA, length, stream, instance);
 }
 
 void RecObjectRead(RecordCall &call) {
