@@ -233,8 +233,7 @@ template <size_t Row, int Transforms> [[gnu::noinline]] int32_t ObjectEnd(VwInst
 // caller has seen that the buffer holds the record through group A and has built the
 // transform list; the reader stops before item 0x109 (ObjectEnd follows it).
 template <size_t Row, bool TrailingA, bool Peeked, bool Head>
-int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *header,
-                       int32_t) {
+int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *header) {
     static constexpr const ObjectKind &row = kKinds[Row];
     static constexpr const KindLayout &layout = *row.layout;
     constexpr int32_t sectionRestBytes =
@@ -323,7 +322,7 @@ int32_t KindRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_
 
 // The transform list of the record of the given shape whose body is in the buffer, from its
 // bytes in place. Shared by every kind: the readers of each kind and shape stay a few calls.
-template <bool TrailingA, int Shape> [[gnu::noinline]] void ListFrom(VwInstanceOwn &s) {
+template <bool TrailingA, int Shape> [[gnu::always_inline]] inline void ListOf(VwInstanceOwn &s) {
     const uint8_t *p = s.stream->cursor;
     s.objectAngle = At16(p, 14);
     HeaderEntryFrom<Shape>(s, p);
@@ -334,47 +333,37 @@ template <bool TrailingA, int Shape> [[gnu::noinline]] void ListFrom(VwInstanceO
     }
 }
 
+template <bool TrailingA, int Shape> [[gnu::noinline]] void ListFrom(VwInstanceOwn &s) {
+    ListOf<TrailingA, Shape>(s);
+}
+
 // The record of a kind whose row is kKinds[Row] and of the given shape, its body in the
 // buffer through group A: the transform list is built from the bytes in place before the
 // record is read, with no test of a field the shape rules out, so that on a drawing whose
 // kinds and transforms come at random only the reader's choice mispredicts. The reading
 // proper is shared by every shape of the kind, which keeps the readers' code small.
 template <size_t Row, bool TrailingA, int Shape>
-int32_t ShapedRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *,
-                         int32_t length) {
+int32_t ShapedRecordRead(VwInstance *instance, VwInputStream *stream, const uint8_t *) {
     static constexpr const ObjectKind &row = kKinds[Row];
-    ListFrom<TrailingA, Shape>(instance->s);
-    KindRecordRead<Row, TrailingA, true, true>(instance, stream, nullptr, length);
+    // With no transform the list is a few stores, made in place; any other is built by the
+    // function of its shape.
+    if constexpr (Shape == 0) {
+        ListOf<TrailingA, Shape>(instance->s);
+    } else {
+        ListFrom<TrailingA, Shape>(instance->s);
+    }
+    KindRecordRead<Row, TrailingA, true, true>(instance, stream, nullptr);
     constexpr bool surely = (Shape & (ShapeShift | ShapeRotation)) != 0;
     constexpr int transforms = row.layout->bracket != nullptr ? 0
                                : surely                       ? 1
                                : (Shape & ShapeSize) != 0     ? -1
                                                               : 0;
-    const int32_t completed = ObjectEnd<Row, transforms>(instance);
-    // What the loop does after the record when its rest is in the buffer, done here, where the
-    // shape tells whether the object's transforms are reset: the rest passed over (another
-    // encoder leaves 0 to 40 bytes after group A, a short record none), with no branch on
-    // its count.
-    VwInputStream *buffered = instance->s.stream;
-    int32_t rest = length - instance->s.bodyConsumed;
-    rest = rest < 0 ? 0 : rest;
-    if (rest <= buffered->bytesLeft) {
-        buffered->cursor += rest;
-        buffered->bytesLeft = static_cast<int16_t>(buffered->bytesLeft - rest);
-        instance->s.bodyConsumed += rest;
-        if constexpr (row.figure != 0 && transforms != 0) {
-            if (transforms > 0 || instance->s.transformCount != 0) {
-                TransformResetDeliver(instance);
-            }
-        }
-    }
-    return completed;
+    return ObjectEnd<Row, transforms>(instance);
 }
 
 // A record's reader: by the kind byte, sign-extended, and whether it has trailing group A.
 // Kinds outside 0 to 29 read as kind 4 does.
-using KindReader = int32_t (*)(VwInstance *, VwInputStream *, const uint8_t *header,
-                               int32_t length);
+using KindReader = int32_t (*)(VwInstance *, VwInputStream *, const uint8_t *header);
 using KindReaders = std::array<std::array<KindReader, 2>, 256>;
 
 // Whether two rows read and deliver alike, columns the record's reader does not use apart:
@@ -469,11 +458,11 @@ namespace {
 
 // The kind cannot be seen first: the header alone, then the rest by its kind. Out of line, so
 // that the common path keeps no frame for the header's local.
-[[gnu::noinline]] int32_t ObjectRecordReadUnpeeked(size_t trailingA, int32_t length,
-                                                   VwInputStream *stream, VwInstance *instance) {
+[[gnu::noinline]] int32_t ObjectRecordReadUnpeeked(size_t trailingA, VwInputStream *stream,
+                                                   VwInstance *instance) {
     uint8_t header[kHeaderBytes + kFieldSlack];
     const uint8_t *h = FieldBytes(instance, kHeaderBytes, header);
-    return kHeaderReaders[h[0]][trailingA](instance, stream, h, length);
+    return kHeaderReaders[h[0]][trailingA](instance, stream, h);
 }
 
 } // namespace
@@ -485,13 +474,13 @@ int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *inst
         buffered->bytesLeft >= kTrailingAEnd) {
         const uint8_t *p = buffered->cursor;
         return kShapedReaders[kRowOfKindByte[p[0]]][trailingA][ShapeOf(p, trailingA)](
-            instance, stream, nullptr, length);
+            instance, stream, nullptr);
     }
     uint8_t kindByte;
     if (PeekDataByte(instance, &kindByte)) {
-        return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr, length);
+        return kPeekedReaders[kindByte][trailingA](instance, stream, nullptr);
     }
-    return ObjectRecordReadUnpeeked(trailingA, length, stream, instance);
+    return ObjectRecordReadUnpeeked(trailingA, stream, instance);
 }
 
 void RecObjectRead(RecordCall &call) {

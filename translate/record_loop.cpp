@@ -101,8 +101,8 @@ constexpr std::array<RecordHandler, 256> MakeHandlerTable() {
 }
 constexpr std::array<RecordHandler, 256> kHandlers = MakeHandlerTable();
 
-} // namespace
-
+// After an object delivered with transforms: a one-entry list whose entry says
+// TransformReset. The entry's other 30 bytes are what the slot held.
 void TransformResetDeliver(VwInstance *instance) {
     VwInstanceOwn &s = instance->s;
     s.transformCount = 1;
@@ -111,8 +111,6 @@ void TransformResetDeliver(VwInstance *instance) {
     s.transformCount = 0;
     s.save.savedTransformCount = 0;
 }
-
-namespace {
 
 void EmitGroupMark(VwInstance *instance) { EmitDrawItem(instance, VW_ITEM_GROUP_MARK, 0, nullptr); }
 

@@ -132,9 +132,6 @@ void EmitPen(VwInstance *instance);
 void EmitFill(VwInstance *instance);
 // Item 0x109: the transformCount pending entries of transformEntries.
 void EmitTransforms(VwInstance *instance);
-// After an object delivered with transforms: a one-entry list whose entry says
-// TransformReset. The entry's other 30 bytes are what the slot held.
-void TransformResetDeliver(VwInstance *instance);
 // Item 0x30a or 0x30e: the box (left, top, right, bottom) and count transform entries.
 void EmitBracket(VwInstance *instance, uint16_t code, const int16_t box[4], int16_t count,
                  const VwTransformEntry *entries);
