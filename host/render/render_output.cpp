@@ -2,6 +2,7 @@
 #include "host/render/render_output.h"
 
 #include "host/render/png_writer.h"
+#include "host/render/raster_surface.h"
 #include "host/render/renderer.h"
 #include "host/render/svg_ids.h"
 #include "host/session/host_session.h"
@@ -227,7 +228,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         hold.Take(options.memory, PageBytes(options.format, page));
         switch (options.format) {
         case Format::Png: {
-            return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, page.height);
+            return CreateRasterSurface(page.width, page.height);
         }
         case Format::Svg: {
             cairo_surface_t *s =
