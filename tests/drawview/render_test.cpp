@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace drawtest;
@@ -265,6 +266,19 @@ TEST(RasterSurface, StartsTransparentAndHoldsEveryRow) {
         EXPECT_EQ(pixels[words - static_cast<size_t>(stride) / 4 + static_cast<size_t>(w) - 1],
                   0xffff0000u)
             << w << " x " << h;
+        cairo_surface_destroy(s);
+    }
+    // A page's memory may serve the next page, which still starts transparent.
+    for (int round = 0; round < 2; ++round) {
+        cairo_surface_t *s = drawview::CreateRasterSurface(960, 720);
+        cairo_surface_flush(s);
+        const auto *pixels = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(s));
+        const size_t words = static_cast<size_t>(cairo_image_surface_get_stride(s)) / 4 * 720;
+        EXPECT_EQ(std::count(pixels, pixels + words, 0u), static_cast<ptrdiff_t>(words)) << round;
+        cairo_t *cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
         cairo_surface_destroy(s);
     }
 }
