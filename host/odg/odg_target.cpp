@@ -51,7 +51,9 @@ std::string EngineFile() {
     if (map->l_name == nullptr || map->l_name[0] == 0) {
         return RealPath("/proc/self/exe");
     }
-    return RealPath(map->l_name);
+    // A relative name would be taken from the working directory as it is now, not as it was
+    // when the engine was loaded.
+    return map->l_name[0] == '/' ? RealPath(map->l_name) : std::string{};
 }
 
 std::string DirOf(const std::string &file) {
