@@ -57,18 +57,13 @@ size_t MatchLength(const uint8_t *a, const uint8_t *b, size_t max) {
     return max;
 }
 
-// Whether the three bytes at a and b are equal.
-bool Same3(const uint8_t *a, const uint8_t *b) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 } // namespace
 
 PngDeflate::PngDeflate(size_t rowBytes, unsigned pixelBytes, Sink sink)
     : rowBytes_(rowBytes), pixelBytes_(pixelBytes), sink_(std::move(sink)),
       buffer_(kWindow + std::max(kChunkBytes, rowBytes) + kRowSlack + kReadSlack), begin_(kWindow),
       todo_(kWindow), end_(kWindow), blockStart_(kWindow), hash_(size_t{1} << kHashBits, 0) {
-    tokens_.reserve(kBlockTokens);
+    tokens_.resize(kBlockTokens);
     // Deflate with a 32 KiB window; the level's flag says the fastest, and the check bits make
     // the two bytes a multiple of 31.
     bits_.Put(0x78, 8);
@@ -110,12 +105,12 @@ void PngDeflate::Slide() {
 }
 
 void PngDeflate::EndBlock(size_t rawEnd, bool final) {
-    WriteDeflateBlock(tokens_.data(), tokens_.size(), histogram_, buffer_.data() + blockStart_,
+    WriteDeflateBlock(tokens_.data(), tokenCount_, histogram_, buffer_.data() + blockStart_,
                       rawEnd - blockStart_, final, bits_);
     bits_.FlushWhole();
     sink_(bits_.Bytes().data(), bits_.Bytes().size());
     bits_.Bytes().clear();
-    tokens_.clear();
+    tokenCount_ = 0;
     histogram_.Clear();
     blockStart_ = rawEnd;
 }
@@ -127,18 +122,28 @@ void PngDeflate::Deflate(bool final) {
     const size_t end = end_;
     const size_t pixel = pixelBytes_;
     const size_t above = rowBytes_ <= kWindow ? rowBytes_ : 0; // 0: out of the window's reach
+    DeflateToken *tokens = tokens_.data();
+    size_t count = tokenCount_;
+    uint32_t *litLen = histogram_.litLen, *dist = histogram_.dist;
+    uint32_t *hash = hash_.data();
     size_t p = todo_;
     while (p < end) {
         const size_t max = std::min(kMaxMatch, end - p);
         const size_t history = p - begin_;
         size_t length = 0, distance = 0;
+        // The first three bytes here, to be met at the distances tried; the fourth byte read
+        // may lie past the rows, and is masked off.
+        const uint32_t word = Load32(buf + p);
+        constexpr uint32_t kThree =
+            std::endian::native == std::endian::little ? 0xFFFFFFu : 0xFFFFFF00u;
         if (max >= kMinMatch) {
             // The pixel before first: on a tie its distance costs no extra bits.
-            if (history >= pixel && Same3(buf + p, buf + p - pixel)) {
+            if (history >= pixel && ((word ^ Load32(buf + p - pixel)) & kThree) == 0) {
                 length = MatchLength(buf + p, buf + p - pixel, max);
                 distance = pixel;
             }
-            if (length < max && above != 0 && history >= above && Same3(buf + p, buf + p - above)) {
+            if (length < max && above != 0 && history >= above &&
+                ((word ^ Load32(buf + p - above)) & kThree) == 0) {
                 const size_t n = MatchLength(buf + p, buf + p - above, max);
                 if (n > length) {
                     length = n;
@@ -146,34 +151,36 @@ void PngDeflate::Deflate(bool final) {
                 }
             }
             if (length < kMinMatch && max >= 4) {
-                const uint32_t word = Load32(buf + p);
-                uint32_t &slot = hash_[(word * 2654435761u) >> (32 - kHashBits)];
+                uint32_t &slot = hash[(word * 2654435761u) >> (32 - kHashBits)];
                 const uint32_t here = static_cast<uint32_t>(base_ + p);
                 const size_t back = here - slot; // offsets wrap at 4 GiB; the bytes are checked
                 slot = here;
                 if (back > 0 && back <= kWindow && back <= history &&
-                    Same3(buf + p, buf + p - back)) {
+                    ((word ^ Load32(buf + p - back)) & kThree) == 0) {
                     length = MatchLength(buf + p, buf + p - back, max);
                     distance = back;
                 }
             }
         }
         if (length >= kMinMatch) {
-            tokens_.push_back({static_cast<uint16_t>(length), static_cast<uint16_t>(distance)});
-            ++histogram_.litLen[LengthSymbol(static_cast<unsigned>(length))];
-            ++histogram_.dist[DistanceSymbol(static_cast<unsigned>(distance))];
+            tokens[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+            ++litLen[LengthSymbol(static_cast<unsigned>(length))];
+            ++dist[DistanceSymbol(static_cast<unsigned>(distance))];
             p += length;
         } else {
-            tokens_.push_back({buf[p], 0});
-            ++histogram_.litLen[buf[p]];
+            tokens[count++] = {buf[p], 0};
+            ++litLen[buf[p]];
             ++p;
         }
-        if (tokens_.size() == kBlockTokens) {
+        if (count == kBlockTokens) {
+            tokenCount_ = count;
             EndBlock(p, false);
+            count = 0;
         }
     }
+    tokenCount_ = count;
     todo_ = p;
-    if (final || !tokens_.empty()) {
+    if (final || count != 0) {
         EndBlock(p, final);
     }
 }

@@ -17,28 +17,9 @@ constexpr unsigned kMaxCodeBits = 15;
 constexpr unsigned kMaxCodeLengthBits = 7;
 constexpr size_t kMaxStored = 65535;
 
-// The first length of each length symbol from 257, and its extra bits.
-constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                                  15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                                  67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 // The order in which the code-length code's lengths are written.
 constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-constexpr std::array<uint8_t, 259> MakeLengthSymbols() {
-    std::array<uint8_t, 259> table{};
-    for (unsigned s = 0; s < kLengthBase.size(); ++s) {
-        const unsigned last = s + 1 < kLengthBase.size() ? kLengthBase[s + 1] : 259u;
-        for (unsigned length = kLengthBase[s]; length < last && length < 259; ++length) {
-            table[length] = static_cast<uint8_t>(s);
-        }
-    }
-    table[258] = 28; // 258 has a symbol of its own, not 227's with all five extra bits set
-    return table;
-}
-constexpr std::array<uint8_t, 259> kLengthSymbol = MakeLengthSymbols();
 
 unsigned DistanceExtra(unsigned symbol) { return symbol < 4 ? 0 : symbol / 2 - 1; }
 unsigned DistanceBase(unsigned symbol) { // the first distance of a symbol, less one
@@ -189,17 +170,6 @@ void DeflateHistogram::Clear() {
     std::memset(dist, 0, sizeof dist);
 }
 
-unsigned LengthSymbol(unsigned length) { return 257 + kLengthSymbol[length]; }
-
-unsigned DistanceSymbol(unsigned distance) {
-    const unsigned d = distance - 1;
-    if (d < 4) {
-        return d;
-    }
-    const unsigned top = static_cast<unsigned>(std::bit_width(d)) - 1; // d's highest bit
-    return 2 * top + ((d >> (top - 1)) & 1);
-}
-
 void LimitedCodeLengths(const uint32_t *counts, unsigned n, unsigned limit, uint8_t *lengths) {
     std::memset(lengths, 0, n);
     struct Leaf {
@@ -278,19 +248,13 @@ void LimitedCodeLengths(const uint32_t *counts, unsigned n, unsigned limit, uint
     }
 }
 
-void DeflateBits::Put(uint64_t bits, unsigned count) {
-    acc_ |= bits << count_;
-    count_ += count;
-    if (count_ >= 32) {
-        const size_t at = bytes_.size();
-        bytes_.resize(at + 4);
-        const uint32_t word = static_cast<uint32_t>(acc_);
-        const uint8_t le[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                               static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-        std::memcpy(bytes_.data() + at, le, 4);
-        acc_ >>= 32;
-        count_ -= 32;
-    }
+void DeflateBits::PutWord() {
+    const uint32_t word = static_cast<uint32_t>(acc_);
+    bytes_.insert(bytes_.end(),
+                  {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                   static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)});
+    acc_ >>= 32;
+    count_ -= 32;
 }
 
 void DeflateBits::AlignToByte() { Put(0, (8 - count_ % 8) % 8); }
