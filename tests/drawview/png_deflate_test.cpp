@@ -118,8 +118,15 @@ TEST(PngDeflate, PagesInflateToTheirRows) {
         // A row of 33,001 bytes: the row above lies out of the window's reach.
         {"wide rows", 11000, 4, 3,
          [](int x, int y) { return static_cast<uint32_t>((x / 5) * 40503u + (y & 1)); }},
-        // 1.5 MB: the buffer slides twice, with matches reaching back across each slide, and
-        // blocks end by their token count (each block's literals of its own code).
+        // Eight values a byte at random: short matches and literals, so that blocks of codes
+        // made for them end by their token count, a match going on across each end.
+        {"few values at random", 3000, 40, 3,
+         [](int x, int y) {
+             const uint32_t h = (static_cast<uint32_t>(x) * 2654435761u) ^
+                                (static_cast<uint32_t>(y) * 2246822519u);
+             return (h ^ h >> 15) * 2654435761u >> 8 & 0x070707u;
+         }},
+        // 1.5 MB: the buffer slides twice, with matches reaching back across each slide.
         {"past the buffer and blocks", 2000, 250, 3,
          [](int x, int y) {
              return x < 1000 ? static_cast<uint32_t>((x * 7919u + y * 31u) % 97u * 0x010101u)
