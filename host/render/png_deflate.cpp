@@ -19,9 +19,14 @@ constexpr unsigned kHashBits = 14;
 // Loads and compares read this far past the last row's end.
 constexpr size_t kReadSlack = 16;
 
+// Four bytes as a little-endian word on every machine, so that the hash, and with it the
+// stream's bytes, are the same everywhere.
 uint32_t Load32(const uint8_t *p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        v = __builtin_bswap32(v);
+    }
     return v;
 }
 
