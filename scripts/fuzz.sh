@@ -52,7 +52,7 @@ runs_of() { # target
     stream) echo 100000 ;;
     make_source) echo 80000 ;;
     render) echo 4000 ;;
-    png_deflate) echo 20000 ;;
+    png_deflate) echo 10000 ;;
     esac
 }
 
