@@ -66,9 +66,10 @@ size_t MatchLength(const uint8_t *a, const uint8_t *b, size_t max) {
 
 PngDeflate::PngDeflate(size_t rowBytes, unsigned pixelBytes, Sink sink)
     : rowBytes_(rowBytes), pixelBytes_(pixelBytes), sink_(std::move(sink)),
-      buffer_(kWindow + std::max(kChunkBytes, rowBytes) + kRowSlack + kReadSlack), begin_(kWindow),
-      todo_(kWindow), end_(kWindow), blockStart_(kWindow), hash_(size_t{1} << kHashBits, 0) {
-    tokens_.resize(kBlockTokens);
+      bufferSize_(kWindow + std::max(kChunkBytes, rowBytes) + kRowSlack + kReadSlack),
+      buffer_(new uint8_t[bufferSize_]), begin_(kWindow), todo_(kWindow), end_(kWindow),
+      blockStart_(kWindow), hash_(size_t{1} << kHashBits, 0) {
+    tokens_.reset(new DeflateToken[kBlockTokens]);
     // Deflate with a 32 KiB window; the level's flag says the fastest, and the check bits make
     // the two bytes a multiple of 31.
     bits_.Put(0x78, 8);
@@ -76,15 +77,15 @@ PngDeflate::PngDeflate(size_t rowBytes, unsigned pixelBytes, Sink sink)
 }
 
 uint8_t *PngDeflate::NextRow() {
-    if (end_ + rowBytes_ > buffer_.size() - kRowSlack - kReadSlack) {
+    if (end_ + rowBytes_ > bufferSize_ - kRowSlack - kReadSlack) {
         Deflate(false);
         Slide();
     }
-    return buffer_.data() + end_;
+    return buffer_.get() + end_;
 }
 
 void PngDeflate::CommitRow() {
-    adler_ = Adler32(adler_, buffer_.data() + end_, rowBytes_);
+    adler_ = Adler32(adler_, buffer_.get() + end_, rowBytes_);
     end_ += rowBytes_;
 }
 
@@ -103,14 +104,14 @@ void PngDeflate::Finish() {
 // matches may reach back into.
 void PngDeflate::Slide() {
     const size_t keep = std::min(kWindow, end_ - begin_);
-    std::memmove(buffer_.data() + kWindow - keep, buffer_.data() + end_ - keep, keep);
+    std::memmove(buffer_.get() + kWindow - keep, buffer_.get() + end_ - keep, keep);
     base_ += end_ - kWindow;
     begin_ = kWindow - keep;
     todo_ = end_ = blockStart_ = kWindow;
 }
 
 void PngDeflate::EndBlock(size_t rawEnd, bool final) {
-    WriteDeflateBlock(tokens_.data(), tokenCount_, histogram_, buffer_.data() + blockStart_,
+    WriteDeflateBlock(tokens_.get(), tokenCount_, histogram_, buffer_.get() + blockStart_,
                       rawEnd - blockStart_, final, bits_);
     bits_.FlushWhole();
     sink_(bits_.Bytes().data(), bits_.Bytes().size());
@@ -123,11 +124,14 @@ void PngDeflate::EndBlock(size_t rawEnd, bool final) {
 // Tokens for the rows from todo_ to end_, each block handed on as it fills; the last block
 // ends at end_ (its stored form needs its bytes, which the buffer's slide takes away).
 void PngDeflate::Deflate(bool final) {
-    const uint8_t *buf = buffer_.data();
+    // Loads and compares read up to kReadSlack bytes past the rows; those bytes never change
+    // a result, but they are set, so that nothing reads memory never written.
+    std::memset(buffer_.get() + end_, 0, kReadSlack);
+    const uint8_t *buf = buffer_.get();
     const size_t end = end_;
     const size_t pixel = pixelBytes_;
     const size_t above = rowBytes_ <= kWindow ? rowBytes_ : 0; // 0: out of the window's reach
-    DeflateToken *tokens = tokens_.data();
+    DeflateToken *tokens = tokens_.get();
     size_t count = tokenCount_;
     uint32_t *litLen = histogram_.litLen, *dist = histogram_.dist;
     uint32_t *hash = hash_.data();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace drawview {
@@ -47,14 +48,17 @@ class PngDeflate {
     size_t rowBytes_;
     unsigned pixelBytes_;
     Sink sink_;
-    std::vector<uint8_t> buffer_;      // the window, then the rows not yet deflated
-    size_t begin_;                     // the first byte of the window held in buffer_
-    size_t todo_;                      // the first byte not yet deflated
-    size_t end_;                       // one past the last row committed
-    size_t blockStart_;                // the first byte of the block being made
-    uint64_t base_ = 0;                // the stream offset of buffer_[0]
-    std::vector<uint32_t> hash_;       // stream offsets of four-byte strings seen
-    std::vector<DeflateToken> tokens_; // kBlockTokens of them, the first tokenCount_ made
+    // The window, then the rows not yet deflated; left unset until written, so that a small
+    // page touches only the memory it uses.
+    size_t bufferSize_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t begin_;                           // the first byte of the window held in buffer_
+    size_t todo_;                            // the first byte not yet deflated
+    size_t end_;                             // one past the last row committed
+    size_t blockStart_;                      // the first byte of the block being made
+    uint64_t base_ = 0;                      // the stream offset of buffer_[0]
+    std::vector<uint32_t> hash_;             // stream offsets of four-byte strings seen
+    std::unique_ptr<DeflateToken[]> tokens_; // room for kBlockTokens, the first tokenCount_ made
     size_t tokenCount_ = 0;
     DeflateHistogram histogram_;
     DeflateBits bits_;

@@ -102,39 +102,46 @@ cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The IDAT chunks of a zlib stream: its bytes go into pending, which is handed on as a chunk
-// each time it fills and once more, if it holds any, at the end.
+// The IDAT chunks of a zlib stream, written into out as its bytes come: a chunk is opened
+// with its length left to fill, and closed, its length and CRC written, each time it holds
+// kChunkBytes and once more, if open, at the end.
 class IdatChunks {
   public:
-    explicit IdatChunks(std::vector<uint8_t> &out) : out_(out), pending_(kChunkBytes) {}
-    uint8_t *Free() { return pending_.data() + used_; }
-    size_t Room() const { return pending_.size() - used_; }
-    void Wrote(size_t n) {
-        used_ += n;
-        if (used_ == pending_.size()) {
-            Flush();
-        }
-    }
+    explicit IdatChunks(std::vector<uint8_t> &out) : out_(out) {}
     void Put(const uint8_t *data, size_t n) {
         while (n > 0) {
-            const size_t part = std::min(n, Room());
-            std::memcpy(Free(), data, part);
-            Wrote(part);
+            if (!open_) {
+                Put32(out_, 0);
+                out_.insert(out_.end(), {'I', 'D', 'A', 'T'});
+                dataAt_ = out_.size();
+                open_ = true;
+            }
+            const size_t part = std::min(n, kChunkBytes - (out_.size() - dataAt_));
+            out_.insert(out_.end(), data, data + part);
             data += part;
             n -= part;
+            if (out_.size() - dataAt_ == kChunkBytes) {
+                Close();
+            }
         }
     }
-    void Flush() {
-        if (used_ > 0) {
-            Chunk(out_, "IDAT", pending_.data(), used_);
-            used_ = 0;
+    void Close() {
+        if (!open_) {
+            return;
         }
+        const size_t size = out_.size() - dataAt_;
+        for (int i = 0; i < 4; ++i) {
+            out_[dataAt_ - 8 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        }
+        const uLong crc = crc32(0L, out_.data() + dataAt_ - 4, static_cast<uInt>(4 + size));
+        Put32(out_, static_cast<uint32_t>(crc));
+        open_ = false;
     }
 
   private:
     std::vector<uint8_t> &out_;
-    std::vector<uint8_t> pending_;
-    size_t used_ = 0;
+    size_t dataAt_ = 0; // where the open chunk's data begins
+    bool open_ = false;
 };
 
 // The rows deflated into IDAT chunks appended to out, each row unfiltered: the encoder finds
@@ -159,7 +166,7 @@ void DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool 
         deflate.CommitRow();
     }
     deflate.Finish();
-    idat.Flush();
+    idat.Close();
 }
 
 } // namespace

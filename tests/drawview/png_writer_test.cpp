@@ -143,6 +143,34 @@ TEST(PngWriter, WideRowsInflateWithTheirChecksum) {
     EXPECT_EQ(Parse(file).rows, rows);
 }
 
+TEST(PngWriter, LargeDeflatedRowsSpanIdatChunksOf256KiB) {
+    // Noise stays about its size: 360,300 bytes of rows come out in an IDAT chunk of 262,144
+    // bytes and one of the rest, each with its own length and CRC (Parse checks them).
+    const int width = 400, height = 300;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t state = 12345;
+    Bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const uint32_t rgb = state >> 8;
+            pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | rgb;
+            rows.insert(rows.end(), {static_cast<uint8_t>(rgb >> 16),
+                                     static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+        }
+    }
+    cairo_surface_t *s = Surface(width, height, pixels);
+    Bytes file;
+    std::string why;
+    ASSERT_TRUE(drawview::WritePng(s, file, why)) << why;
+    cairo_surface_destroy(s);
+    const Png png = Parse(file);
+    EXPECT_EQ(png.chunks, (std::vector<std::string>{"IHDR", "bKGD", "IDAT", "IDAT", "IEND"}));
+    EXPECT_EQ(Be32(file, 8 + 25 + 18), 262144u); // the first IDAT's length
+    EXPECT_EQ(png.rows, rows);
+}
+
 cairo_status_t ReadBytes(void *closure, unsigned char *data, unsigned int length) {
     auto *in = static_cast<std::pair<const Bytes *, size_t> *>(closure);
     if (in->second + length > in->first->size()) {
