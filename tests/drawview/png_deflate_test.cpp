@@ -108,7 +108,9 @@ TEST(PngDeflate, PagesInflateToTheirRows) {
          }},
         {"runs with alpha", 777, 3, 4,
          [](int x, int y) {
-             return x % 300 < 87 ? 0x80402010u : static_cast<uint32_t>(x * 0x01030507 + y);
+             return x % 300 < 87
+                        ? 0x80402010u
+                        : static_cast<uint32_t>(x) * 0x01030507u + static_cast<uint32_t>(y);
          }},
         // Odd widths; every row the row above, a match that runs on across the rows' ends.
         {"rows repeated", 333, 60, 3,
