@@ -5,6 +5,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -56,11 +60,33 @@ bool Opaque(const uint8_t *pixels, int width, int height, int stride) {
     return true;
 }
 
-// One row of native-endian xRGB pixels as R, G, B bytes. On a little-endian machine each
-// pixel is stored as one four-byte word whose last byte the next pixel overwrites, a third of
-// the stores of a byte at a time; to holds one byte past the row for the last pixel's word.
+// One row of native-endian xRGB pixels as R, G, B bytes. With SSE2, four pixels at a time:
+// each word's R and B swapped into R, G, B order, the words of a pair closed up into six
+// bytes, the two pairs into twelve, stored as sixteen whose last four the next four pixels
+// overwrite. Otherwise, on a little-endian machine, each pixel is stored as one four-byte
+// word whose last byte the next pixel overwrites. to holds PngDeflate::kRowSlack bytes past
+// the row for those stores.
 void ConvertOpaqueRow(const uint8_t *from, int width, uint8_t *to) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    static_assert(PngDeflate::kRowSlack >= 4);
+    const __m128i byte0 = _mm_set1_epi32(0xFF), byte1 = _mm_set1_epi32(0xFF00);
+    const __m128i low3 = _mm_set1_epi64x(0xFFFFFF), high3 = _mm_set1_epi64x(0xFFFFFF000000);
+    const __m128i first6 = _mm_setr_epi32(-1, 0xFFFF, 0, 0);
+    const __m128i next6 = _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), -1, 0);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4 * x));
+        const __m128i rgb = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), byte0), _mm_and_si128(v, byte1)),
+            _mm_slli_epi32(_mm_and_si128(v, byte0), 16));
+        const __m128i pairs =
+            _mm_or_si128(_mm_and_si128(rgb, low3), _mm_and_si128(_mm_srli_epi64(rgb, 8), high3));
+        const __m128i row = _mm_or_si128(_mm_and_si128(pairs, first6),
+                                         _mm_and_si128(_mm_srli_si128(pairs, 2), next6));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 3 * x), row);
+    }
+#endif
+    for (; x < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, from + 4 * x, 4);
         if constexpr (std::endian::native == std::endian::little) {

@@ -85,6 +85,13 @@ TEST(PngWriter, RowsAreCairosBytesUnfilteredRgbWhenOpaqueElseRgba) {
          {0xFF010203, 0xFF040506, 0xFF070809, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF112233},
          2,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x11, 0x22, 0x33}},
+        // Seven wide: four pixels converted together and three one at a time.
+        {"opaque, seven wide",
+         7,
+         1,
+         {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112, 0xFF131415},
+         2,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
         // One pixel short of opaque, the last of the page, makes the whole file RGBA.
         {"translucent last pixel",
          2,
