@@ -31,14 +31,28 @@ inline constexpr uint64_t kPatternFillUnits = 4;
 // cairo does not scan convert, a row an edge crosses counts one unit.
 inline constexpr double kEdgeRowUnits = 40;
 
-// The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
+// The budget of one raster page: a floor, a share per input byte (a figure record of 20 bytes
 // may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the
 // page may be painted over 8 times whatever the input).
 inline constexpr uint64_t kBudgetBase = uint64_t{1} << 24;
 inline constexpr uint64_t kBudgetPerInputByte = uint64_t{1} << 16;
 inline constexpr uint64_t kBudgetPerPagePixel = 8;
 
-inline uint64_t RenderBudget(uint64_t inputBytes, uint64_t pagePixels) {
+// An SVG or PDF page paints no pixels: cairo's work there is the bytes it prints (numbers:
+// 10-30 ns a byte of the document's upper estimate, OutputSize) and the outlines it strokes to
+// polygons for their extents. Such a page counts its figures' segments, dashes and tiles as a
+// raster does, a unit a row its edges cross, no pixels, and kOutputByteUnits a byte of the
+// estimate. Its budget has no share per pixel; its share per input byte keeps more than 4
+// times the most an ordinary drawing takes (generated drawings of 27 KB to 220 KB, far-off
+// coordinates, transforms, dashes: up to 6,800 units a byte in a PDF, 3,700 in an SVG).
+inline constexpr uint64_t kOutputByteUnits = 8;
+inline constexpr uint64_t kVectorBudgetBase = uint64_t{1} << 24;
+inline constexpr uint64_t kVectorBudgetPerInputByte = uint64_t{1} << 15;
+
+inline uint64_t RenderBudget(uint64_t inputBytes, uint64_t pagePixels, bool raster = true) {
+    if (!raster) {
+        return kVectorBudgetBase + kVectorBudgetPerInputByte * inputBytes;
+    }
     return kBudgetBase + kBudgetPerInputByte * inputBytes + kBudgetPerPagePixel * pagePixels;
 }
 
@@ -76,6 +90,7 @@ struct RenderWork {
     uint64_t patternPixels = 0; // hatch tile pixels made
     uint64_t paintPixels = 0;   // device box pixels on the page of every paint
     uint64_t edgeRows = 0;      // rows crossed by edges, and pixels swept by pens
+    uint64_t outputBytes = 0;   // a vector page's document bytes, as estimated from above
     uint64_t units = 0;         // all of it, weighted: what was counted against the budget
     uint64_t budget = 0;
     uint32_t figuresDrawn = 0;
