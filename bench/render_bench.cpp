@@ -40,53 +40,53 @@ struct Measured {
     size_t outBytes = 0;
 };
 
-Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats,
-                     int width = 0) {
+// The fastest of repeats runs of render, which gives the result and the output's size.
+Measured Fastest(int repeats, const std::function<RenderResult(size_t &)> &render) {
     Measured best;
     best.ms = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        RenderOptions options;
-        options.format = format;
-        options.width = width;
-        std::vector<uint8_t> out;
+        size_t outBytes = 0;
         auto start = std::chrono::steady_clock::now();
-        RenderResult result = RenderDrawing(filter, input.bytes, options, out);
+        RenderResult result = render(outBytes);
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         if (ms < best.ms) {
             best.ms = ms;
             best.result = result;
-            best.outBytes = out.size();
+            best.outBytes = outBytes;
         }
     }
     return best;
 }
 
+Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats,
+                     int width = 0) {
+    return Fastest(repeats, [&](size_t &outBytes) {
+        RenderOptions options;
+        options.format = format;
+        options.width = width;
+        std::vector<uint8_t> out;
+        RenderResult result = RenderDrawing(filter, input.bytes, options, out);
+        outBytes = out.size();
+        return result;
+    });
+}
+
 // The same page drawn onto an image surface and not written: what the image loader does for
 // a thumbnail, and the part of a PNG render that the budget bounds.
 Measured ImageTimed(const Filter &filter, const Input &input, int repeats, int width) {
-    Measured best;
-    best.ms = 1e300;
-    for (int i = 0; i < repeats; ++i) {
+    return Fastest(repeats, [&](size_t &) {
         RenderOptions options;
         options.width = width;
         MemorySource source(input.bytes);
         cairo_surface_t *image = nullptr;
-        auto start = std::chrono::steady_clock::now();
         RenderResult result = RenderImage(filter, source, options, &image);
         if (image != nullptr) {
             cairo_surface_destroy(image);
         }
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (ms < best.ms) {
-            best.ms = ms;
-            best.result = result;
-        }
-    }
-    return best;
+        return result;
+    });
 }
 
 double PerKb(const Measured &m, const Input &input) {
