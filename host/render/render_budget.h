@@ -42,12 +42,13 @@ inline constexpr uint64_t kBudgetPerPagePixel = 8;
 // 10-30 ns a byte of the document's upper estimate, OutputSize) and the outlines it strokes to
 // polygons for their extents. Such a page counts its figures' segments, dashes and tiles as a
 // raster does, a unit a row its edges cross, no pixels, and kOutputByteUnits a byte of the
-// estimate. Its budget has no share per pixel; its share per input byte keeps more than 4
-// times the most an ordinary drawing takes (generated drawings of 27 KB to 220 KB, far-off
-// coordinates, transforms, dashes: up to 6,800 units a byte in a PDF, 3,700 in an SVG).
+// estimate. Its budget has no share per pixel, and three quarters of the raster's per input
+// byte: more than 5 times the most an ordinary drawing takes (900 generated drawings of 3.7
+// KB to 234 KB, far-off coordinates, transforms, dashes: at most 17% of it as PDF, up to
+// 8,900 units an input byte, and 10% as SVG).
 inline constexpr uint64_t kOutputByteUnits = 8;
 inline constexpr uint64_t kVectorBudgetBase = uint64_t{1} << 24;
-inline constexpr uint64_t kVectorBudgetPerInputByte = uint64_t{1} << 15;
+inline constexpr uint64_t kVectorBudgetPerInputByte = 3 * (uint64_t{1} << 14);
 
 inline uint64_t RenderBudget(uint64_t inputBytes, uint64_t pagePixels, bool raster = true) {
     if (!raster) {

@@ -367,20 +367,20 @@ TEST_F(Bounds, AVectorPageCountsTheBytesItPrintsAndNoPixels) {
         EXPECT_EQ(r.work.outputBytes, row.outputBytes) << Name(row.format);
         EXPECT_EQ(r.work.units, 5 + 64 * row.segments + row.rows + 8 * row.outputBytes)
             << Name(row.format);
-        // No share per page pixel: the floor and 32,768 an input byte.
-        EXPECT_EQ(r.work.budget, (uint64_t{1} << 24) + 32768u * bytes.size()) << Name(row.format);
+        // No share per page pixel: the floor and 49,152 an input byte.
+        EXPECT_EQ(r.work.budget, (uint64_t{1} << 24) + 49152u * bytes.size()) << Name(row.format);
     }
 
-    // Dashed hairline circles of 4 million pixels' radius (just inside the device range), four
+    // Dashed hairline circles of 4 million pixels' radius (just inside the device range), eight
     // to a group that makes them so: some 4 million units each on an SVG page and more on a
-    // PDF page (two stroke passes), for some 50 input bytes, 1.6 million of budget. The vector
+    // PDF page (two stroke passes), for some 50 input bytes, 2.5 million of budget. The vector
     // pages are drawn in part.
     const std::string circles =
         kHead + "line from=0,0 to=1,1 line=dash colour=#ff0000 pen-width=0\n" +
         Repeat(8,
                [](int) {
-                   return "group kind=20 members=4 box=0,0,1,1 resize=32766,32766 fill=hollow\n" +
-                          Repeat(4, [](int) {
+                   return "group kind=20 members=8 box=0,0,1,1 resize=32766,32766 fill=hollow\n" +
+                          Repeat(8, [](int) {
                               return std::string(
                                   "ellipse corner1=-6,-6 corner2=6,6 fill=hollow line=dash\n");
                           });
