@@ -402,7 +402,7 @@ int main(int argc, char **argv) {
     }
 
     // The examples' PNG pages: the time of a whole render in the process and the file's
-    // size, which the PNG writer's deflate level trades against each other.
+    // size (bench/png_bench.cpp compares the PNG writer's deflate with zlib's on the same rows).
     std::printf("%-10s %10s %12s\n", "example", "PNG ms", "PNG bytes");
     for (const char *name : {"house", "chart", "diagram", "text"}) {
         std::ifstream in(sourceDir + "/examples/" + name + ".src");

@@ -8,7 +8,8 @@ solid fill and a pen, lines, polygons and polylines of 2 to 7 points, and one-fo
 at random on a 4800 x 3600 page), from 0.9 KB (g10) to 1.8 MB (g24000), whose later fills
 cover many earlier figures; and tN, the same kinds each in a cell of its own, which overlap
 nothing (t100 to t10000). Each round runs every side once in turn, pinned to one core; the table gives each side's median CPU seconds (user and
-system, of the whole process) and the median of the rounds' ratios.
+system, of the whole process), the median of the rounds' ratios, and the PNG files' sizes in
+KB (drawview's, rsvg-convert's, and the baseline's).
 
     /usr/bin/python3 bench/render_compare.py BUILD [--rounds N] [--cpu C] [--baseline DRAWVIEW]
                                              [--resvg DIR]
@@ -157,8 +158,9 @@ def main():
         (["resvg"] if args.resvg else [])
     print("| drawing | KB | " + " | ".join(sides) + " | drawview / rsvg-convert" +
           (" | baseline / rsvg-convert" if args.baseline else "") +
-          (" | drawview / resvg" if args.resvg else "") + " |")
-    print("|---" * (len(sides) + 3 + bool(args.baseline) + bool(args.resvg)) + "|")
+          (" | drawview / resvg" if args.resvg else "") + " | PNG KB: drawview | rsvg-convert" +
+          (" | baseline" if args.baseline else "") + " |")
+    print("|---" * (len(sides) + 5 + 2 * bool(args.baseline) + bool(args.resvg)) + "|")
     for drawing in drawings:
         svg = scratch / "page.svg"
         subprocess.run([drawview, "render", str(drawing), "-o", str(svg), "--width",
@@ -189,6 +191,8 @@ def main():
             cells.append("%.2f" % ratio("baseline", "rsvg-convert"))
         if args.resvg:
             cells.append("%.2f" % ratio("drawview", "resvg"))
+        for png in ["a.png", "b.png"] + (["c.png"] if args.baseline else []):
+            cells.append("%.1f" % ((scratch / png).stat().st_size / 1000))
         print("| %s | %.1f | %s |" % (drawing.stem, drawing.stat().st_size / 1000,
                                       " | ".join(cells)), flush=True)
     shutil.rmtree(scratch)

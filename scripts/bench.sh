@@ -19,6 +19,8 @@
 #   scripts/bench.sh compare [ARGS]   drawview's whole-process PNG render against rsvg-convert on
 #                                     drawview's own SVG, and with --resvg DIR against resvg in
 #                                     Node (bench/render_compare.py)
+#   scripts/bench.sh png [RUNS [ONLY]] the PNG writer's deflate against zlib's level 3 on the
+#                                     same rows, ns a pixel and bytes (bench/png_bench.cpp)
 #
 # The benchmarks run on one thread, pinned to one core when taskset is there (BENCH_CPU,
 # default 2); the build uses at most BENCH_JOBS cores (default 4). Quote the ratios in the
@@ -54,6 +56,13 @@ if [ "${1:-}" = web ]; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAWFILTER_BENCH=ON \
     -DDRAWFILTER_TESTS=OFF >/dev/null
+if [ "${1:-}" = png ]; then
+    shift
+    cmake --build "$build" -j "$jobs" --target png_bench drawfilter
+    pin=()
+    command -v taskset >/dev/null && pin=(taskset -c "${BENCH_CPU:-2}")
+    exec "${pin[@]}" "$build/bench/png_bench" "$PWD" "$@"
+fi
 targets=(filter_bench)
 if cmake --build "$build" --target help | grep -w render_bench >/dev/null; then
     targets+=(render_bench)

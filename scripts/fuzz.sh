@@ -20,7 +20,7 @@ root=$PWD
 mode=${1:-smoke}
 build=${FUZZ_BUILD:-build/fuzz}
 timeout=${FUZZ_TIMEOUT:-25}
-targets=(host_cycle stream make_source render)
+targets=(host_cycle stream make_source render png_deflate)
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -52,12 +52,14 @@ runs_of() { # target
     stream) echo 100000 ;;
     make_source) echo 80000 ;;
     render) echo 4000 ;;
+    png_deflate) echo 10000 ;;
     esac
 }
 
 # The inputs a run starts from: the seeds, the kept corpus and the regressions.
 inputs() { # target
-    local dirs=("$build/seeds/$1" "$root/fuzz/regressions/$1")
+    local dirs=("$root/fuzz/regressions/$1")
+    [ -d "$build/seeds/$1" ] && dirs+=("$build/seeds/$1")
     [ -d "$root/fuzz/corpus/$1" ] && dirs+=("$root/fuzz/corpus/$1")
     echo "${dirs[@]}"
 }

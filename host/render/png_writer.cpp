@@ -1,6 +1,8 @@
 // png_writer.cpp: the PNG file of a drawn page, rows converted as cairo converts them.
 #include "host/render/png_writer.h"
 
+#include "host/render/png_deflate.h"
+
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -20,7 +22,7 @@ constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 
 constexpr uint8_t kColourRgb = 2;
 constexpr uint8_t kColourRgba = 6;
 constexpr uint8_t kFilterNone = 0;
-// zlib's output is handed on as one IDAT chunk per this many bytes.
+// The deflated rows are handed on as one IDAT chunk per this many bytes.
 constexpr size_t kChunkBytes = 256 * 1024;
 
 void Put32(std::vector<uint8_t> &out, uint32_t v) {
@@ -58,11 +60,33 @@ bool Opaque(const uint8_t *pixels, int width, int height, int stride) {
     return true;
 }
 
-// One row of native-endian xRGB pixels as R, G, B bytes. On a little-endian machine each
-// pixel is stored as one four-byte word whose last byte the next pixel overwrites, a third of
-// the stores of a byte at a time; to holds one byte past the row for the last pixel's word.
+// One row of native-endian xRGB pixels as R, G, B bytes. With SSE2, four pixels at a time:
+// each word's R and B swapped into R, G, B order, the words of a pair closed up into six
+// bytes, the two pairs into twelve, stored as sixteen whose last four the next four pixels
+// overwrite. Otherwise, on a little-endian machine, each pixel is stored as one four-byte
+// word whose last byte the next pixel overwrites. to holds PngDeflate::kRowSlack bytes past
+// the row for those stores.
 void ConvertOpaqueRow(const uint8_t *from, int width, uint8_t *to) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    static_assert(PngDeflate::kRowSlack >= 4);
+    const __m128i byte0 = _mm_set1_epi32(0xFF), byte1 = _mm_set1_epi32(0xFF00);
+    const __m128i low3 = _mm_set1_epi64x(0xFFFFFF), high3 = _mm_set1_epi64x(0xFFFFFF000000);
+    const __m128i first6 = _mm_setr_epi32(-1, 0xFFFF, 0, 0);
+    const __m128i next6 = _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), -1, 0);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4 * x));
+        const __m128i rgb = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), byte0), _mm_and_si128(v, byte1)),
+            _mm_slli_epi32(_mm_and_si128(v, byte0), 16));
+        const __m128i pairs =
+            _mm_or_si128(_mm_and_si128(rgb, low3), _mm_and_si128(_mm_srli_epi64(rgb, 8), high3));
+        const __m128i row = _mm_or_si128(_mm_and_si128(pairs, first6),
+                                         _mm_and_si128(_mm_srli_si128(pairs, 2), next6));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 3 * x), row);
+    }
+#endif
+    for (; x < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, from + 4 * x, 4);
         if constexpr (std::endian::native == std::endian::little) {
@@ -104,144 +128,71 @@ cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The Adler-32 of a zlib stream's data, on from adler. zlib's own sums a byte at a time; on
-// a page's rows it took a sixth of the PNG's time, this a small part of that.
-uint32_t Adler32(uint32_t adler, const uint8_t *p, size_t n) {
-    constexpr uint32_t kBase = 65521;
-    constexpr size_t kMaxRun = 5552; // the most bytes before the sums must be reduced
-    uint64_t a = adler & 0xFFFF, b = adler >> 16;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    while (n >= 16) {
-        // Over K blocks of 16 bytes: a gains every byte; b gains a for each byte, each byte
-        // once for every byte from it to the end (16 - t within its block, 16 for each later
-        // block), which is the blocks' sums before each block, 16 times, plus the weighted sums.
-        const size_t blocks = std::min(n, kMaxRun) / 16;
-        __m128i sums = zero, sumsBefore = zero, weighted = zero;
-        for (size_t k = 0; k < blocks; ++k, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            sumsBefore = _mm_add_epi32(sumsBefore, sums);
-            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
-            weighted = _mm_add_epi32(
-                weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow),
-                                        _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh)));
-        }
-        auto total = [](__m128i v) {
-            alignas(16) uint32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), v);
-            return uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
-        };
-        b = (b + a * 16 * blocks + 16 * total(sumsBefore) + total(weighted)) % kBase;
-        a = (a + total(sums)) % kBase;
-        n -= blocks * 16;
-    }
-#endif
-    while (n > 0) {
-        const size_t run = std::min(n, kMaxRun);
-        for (size_t i = 0; i < run; ++i) {
-            a += p[i];
-            b += a;
-        }
-        a %= kBase;
-        b %= kBase;
-        p += run;
-        n -= run;
-    }
-    return static_cast<uint32_t>(b << 16 | a);
-}
-
-// The IDAT chunks of a zlib stream: its bytes go into pending, which is handed on as a chunk
-// each time it fills and once more, if it holds any, at the end.
+// The IDAT chunks of a zlib stream, written into out as its bytes come: a chunk is opened
+// with its length left to fill, and closed, its length and CRC written, each time it holds
+// kChunkBytes and once more, if open, at the end.
 class IdatChunks {
   public:
-    explicit IdatChunks(std::vector<uint8_t> &out) : out_(out), pending_(kChunkBytes) {}
-    uint8_t *Free() { return pending_.data() + used_; }
-    size_t Room() const { return pending_.size() - used_; }
-    void Wrote(size_t n) {
-        used_ += n;
-        if (used_ == pending_.size()) {
-            Flush();
-        }
-    }
+    explicit IdatChunks(std::vector<uint8_t> &out) : out_(out) {}
     void Put(const uint8_t *data, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            *Free() = data[i];
-            Wrote(1);
+        while (n > 0) {
+            if (!open_) {
+                Put32(out_, 0);
+                out_.insert(out_.end(), {'I', 'D', 'A', 'T'});
+                dataAt_ = out_.size();
+                open_ = true;
+            }
+            const size_t part = std::min(n, kChunkBytes - (out_.size() - dataAt_));
+            out_.insert(out_.end(), data, data + part);
+            data += part;
+            n -= part;
+            if (out_.size() - dataAt_ == kChunkBytes) {
+                Close();
+            }
         }
     }
-    void Flush() {
-        if (used_ > 0) {
-            Chunk(out_, "IDAT", pending_.data(), used_);
-            used_ = 0;
+    void Close() {
+        if (!open_) {
+            return;
         }
+        const size_t size = out_.size() - dataAt_;
+        for (int i = 0; i < 4; ++i) {
+            out_[dataAt_ - 8 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        }
+        const uLong crc = crc32(0L, out_.data() + dataAt_ - 4, static_cast<uInt>(4 + size));
+        Put32(out_, static_cast<uint32_t>(crc));
+        open_ = false;
     }
 
   private:
     std::vector<uint8_t> &out_;
-    std::vector<uint8_t> pending_;
-    size_t used_ = 0;
+    size_t dataAt_ = 0; // where the open chunk's data begins
+    bool open_ = false;
 };
 
-// The rows deflated into IDAT chunks appended to out: a zlib stream, its header and its
-// Adler-32 written here around zlib's raw deflate, byte for byte what zlib writes itself.
-bool DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool alpha,
-                 std::vector<uint8_t> &out, std::string &why) {
-    z_stream z{};
-    if (deflateInit2(&z, kPngDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        why = "zlib could not start";
-        return false;
-    }
+// The rows deflated into IDAT chunks appended to out, each row unfiltered: the encoder finds
+// a flat row's runs at the pixel before and a repeated row's at the row above, which is what
+// a filter would turn into runs of zeros, without a pass over the bytes to filter them.
+void DeflateRows(const uint8_t *pixels, int width, int height, int stride, bool alpha,
+                 std::vector<uint8_t> &out) {
     IdatChunks idat(out);
-    // Deflate with a 32 KB window; the level's flag (2 to 5: 1) and the check bits that make
-    // the two bytes a multiple of 31.
-    static_assert(kPngDeflateLevel >= 2 && kPngDeflateLevel <= 5);
-    const uint8_t header[2] = {0x78, 0x5E};
-    idat.Put(header, sizeof header);
-    const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
-    std::vector<uint8_t> row(rowBytes + 1); // the last opaque pixel's word ends a byte past
-    uint32_t adler = 1;
-    bool ok = true;
-    for (int y = 0; y <= height && ok; ++y) {
-        const bool last = y == height;
-        if (!last) {
-            row[0] = kFilterNone;
-            const uint8_t *from = pixels + static_cast<ptrdiff_t>(y) * stride;
-            if (alpha) {
-                ConvertAlphaRow(from, width, row.data() + 1);
-            } else {
-                ConvertOpaqueRow(from, width, row.data() + 1);
-            }
-            adler = Adler32(adler, row.data(), rowBytes);
-            z.next_in = row.data();
-            z.avail_in = static_cast<uInt>(rowBytes);
+    const unsigned pixelBytes = alpha ? 4 : 3;
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * pixelBytes;
+    PngDeflate deflate(rowBytes, pixelBytes,
+                       [&idat](const uint8_t *data, size_t n) { idat.Put(data, n); });
+    for (int y = 0; y < height; ++y) {
+        uint8_t *row = deflate.NextRow(); // the last opaque pixel's word ends a byte past
+        row[0] = kFilterNone;
+        const uint8_t *from = pixels + static_cast<ptrdiff_t>(y) * stride;
+        if (alpha) {
+            ConvertAlphaRow(from, width, row + 1);
+        } else {
+            ConvertOpaqueRow(from, width, row + 1);
         }
-        for (;;) {
-            z.next_out = idat.Free();
-            z.avail_out = static_cast<uInt>(idat.Room());
-            const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            if (status == Z_STREAM_ERROR || (status == Z_BUF_ERROR && z.avail_out != 0)) {
-                ok = false;
-                break;
-            }
-            idat.Wrote(idat.Room() - z.avail_out);
-            if (last ? status == Z_STREAM_END : z.avail_in == 0) {
-                break;
-            }
-        }
+        deflate.CommitRow();
     }
-    deflateEnd(&z);
-    if (!ok) {
-        why = "zlib failed";
-        return false;
-    }
-    const uint8_t trailer[4] = {static_cast<uint8_t>(adler >> 24),
-                                static_cast<uint8_t>(adler >> 16), static_cast<uint8_t>(adler >> 8),
-                                static_cast<uint8_t>(adler)};
-    idat.Put(trailer, sizeof trailer);
-    idat.Flush();
-    return true;
+    deflate.Finish();
+    idat.Close();
 }
 
 } // namespace
@@ -276,10 +227,7 @@ bool WritePng(cairo_surface_t *surface, std::vector<uint8_t> &out, std::string &
     // A white background, as cairo's writer marks its files: 16 bits for each of R, G, B.
     const std::array<uint8_t, 6> white = {0, 0xFF, 0, 0xFF, 0, 0xFF};
     Chunk(out, "bKGD", white.data(), white.size());
-    if (!DeflateRows(pixels, width, height, stride, alpha, out, why)) {
-        out.resize(start);
-        return false;
-    }
+    DeflateRows(pixels, width, height, stride, alpha, out);
     Chunk(out, "IEND", nullptr, 0);
     return true;
 }

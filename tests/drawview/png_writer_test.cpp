@@ -85,6 +85,13 @@ TEST(PngWriter, RowsAreCairosBytesUnfilteredRgbWhenOpaqueElseRgba) {
          {0xFF010203, 0xFF040506, 0xFF070809, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF112233},
          2,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x11, 0x22, 0x33}},
+        // Seven wide: four pixels converted together and three one at a time.
+        {"opaque, seven wide",
+         7,
+         1,
+         {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112, 0xFF131415},
+         2,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
         // One pixel short of opaque, the last of the page, makes the whole file RGBA.
         {"translucent last pixel",
          2,
@@ -141,6 +148,34 @@ TEST(PngWriter, WideRowsInflateWithTheirChecksum) {
     ASSERT_TRUE(drawview::WritePng(s, file, why)) << why;
     cairo_surface_destroy(s);
     EXPECT_EQ(Parse(file).rows, rows);
+}
+
+TEST(PngWriter, LargeDeflatedRowsSpanIdatChunksOf256KiB) {
+    // Noise stays about its size: 360,300 bytes of rows come out in an IDAT chunk of 262,144
+    // bytes and one of the rest, each with its own length and CRC (Parse checks them).
+    const int width = 400, height = 300;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t state = 12345;
+    Bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const uint32_t rgb = state >> 8;
+            pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | rgb;
+            rows.insert(rows.end(), {static_cast<uint8_t>(rgb >> 16),
+                                     static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+        }
+    }
+    cairo_surface_t *s = Surface(width, height, pixels);
+    Bytes file;
+    std::string why;
+    ASSERT_TRUE(drawview::WritePng(s, file, why)) << why;
+    cairo_surface_destroy(s);
+    const Png png = Parse(file);
+    EXPECT_EQ(png.chunks, (std::vector<std::string>{"IHDR", "bKGD", "IDAT", "IDAT", "IEND"}));
+    EXPECT_EQ(Be32(file, 8 + 25 + 18), 262144u); // the first IDAT's length
+    EXPECT_EQ(png.rows, rows);
 }
 
 cairo_status_t ReadBytes(void *closure, unsigned char *data, unsigned int length) {
