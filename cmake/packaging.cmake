@@ -65,12 +65,13 @@ else()
         "Structured Graphics Format drawings - image loader\nA GdkPixbuf loader module, so that image viewers, file managers and file\nchoosers open drawings, with the MIME type, a thumbnailer entry and file(1)\nmagic.")
 
     # The Python package: the native module carries drawview's core and loads the
-    # installed filter library, so the two must be of one version.
+    # installed filter library, so the two must be of one version; for ODG it loads the
+    # writer's module, which the drawview package carries.
     set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-drawfilter)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-        "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1), ${DRAWFILTER_PYTHON_DEPENDS}")
+        "libdrawfilter${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-1), drawview (= ${PROJECT_VERSION}-1), ${DRAWFILTER_PYTHON_DEPENDS}")
     set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-distributed, python3-fsspec, python3-tqdm")
     set(CPACK_COMPONENT_PYTHON_DESCRIPTION
         "Structured Graphics Format drawings - Python package\nRead and render drawings from Python; convert archives on a Dask cluster.")

@@ -8,7 +8,8 @@ setuptools into a virtual environment that sees them:
 
 The module compiles the host engine (the session, the item decoder, the renderer, the
 outputs) from host/, so that it renders as drawview does; the filter library is built from
-the tree too and put inside the package, where the module loads it first.
+the tree too and put inside the package, where the module loads it first, and so is the ODG
+writer's module, which the engine loads from beside itself on the first ODG render.
 """
 
 import os
@@ -50,15 +51,17 @@ FILTER_SOURCES = cmake_list("CMakeLists.txt", "set(DRAWFILTER_SOURCES") + [
 if platform.machine() in ("x86_64", "AMD64"):
     FILTER_SOURCES.append("stream/data_bytes_sse2.cpp")
 # The host engine, and the encoder its make grammar writes with.
-CORE_SOURCES = cmake_list("host/CMakeLists.txt", "add_library(drawhost STATIC") + cmake_list(
-    "host/CMakeLists.txt", "set(DRAWHOST_ODG_SOURCES") + [
-    "../tools/encoder/drawing_encoder.cpp"]
-CAIRO = ["cairo", "cairo-ft", "cairo-svg", "cairo-pdf", "cairo-png", "fontconfig",
-         "libodfgen-0.1", "librevenge-0.0", "zlib"]
+CORE_SOURCES = cmake_list("host/CMakeLists.txt", "add_library(drawhost STATIC") + [
+    "odg/odg_target.cpp", "../tools/encoder/drawing_encoder.cpp"]
+# The ODG writer's module, with the document generator's libraries that only it links.
+ODG_SOURCES = cmake_list("host/CMakeLists.txt", "set(DRAWHOST_ODG_SOURCES")
+ODG_MODULE = "libdrawodg.so"
+CAIRO = ["cairo", "cairo-ft", "cairo-svg", "cairo-pdf", "cairo-png", "fontconfig", "zlib"]
+ODF = ["libodfgen-0.1", "librevenge-0.0", "cairo", "zlib"]
 
 
-def pkg_config(option):
-    return shlex.split(subprocess.check_output(["pkg-config", option, *CAIRO], text=True))
+def pkg_config(option, packages=CAIRO):
+    return shlex.split(subprocess.check_output(["pkg-config", option, *packages], text=True))
 
 
 def version():
@@ -71,11 +74,13 @@ def version():
 
 MULTIARCH = sysconfig.get_config_var("MULTIARCH") or ""
 INSTALLED_FILTER = os.path.join("/usr/lib", MULTIARCH, "libdrawfilter.so.1")
+INSTALLED_ODG = os.path.join("/usr/lib", MULTIARCH, "drawfilter", ODG_MODULE)
 
 
 class BuildWithFilter(build_ext):
     """Builds the filter library beside the module, with the flags of its CMake target:
-    no exceptions or RTTI, hidden symbols but the twenty entry points."""
+    no exceptions or RTTI, hidden symbols but the twenty entry points; and the ODG writer's
+    module beside it, its one entry point shown."""
 
     def run(self):
         super().run()
@@ -88,6 +93,15 @@ class BuildWithFilter(build_ext):
         self.compiler.link_shared_object(
             objects, target, target_lang="c++",
             extra_postargs=["-Wl,-soname,libdrawfilter.so.1", "-Wl,--no-undefined"])
+        objects = self.compiler.compile(
+            [os.path.join(CORE, s) for s in ODG_SOURCES],
+            output_dir=os.path.join(self.build_temp, "odg"),
+            include_dirs=[os.path.join(TREE, "include"), TREE],
+            extra_postargs=["-std=c++20", "-O2", "-fPIC", "-fvisibility=hidden",
+                            "-fvisibility-inlines-hidden"] + pkg_config("--cflags", ODF))
+        self.compiler.link_shared_object(
+            objects, os.path.join(self.build_lib, "drawfilter", ODG_MODULE), target_lang="c++",
+            extra_postargs=["-Wl,--no-undefined"] + pkg_config("--libs", ODF))
 
 
 native = Pybind11Extension(
@@ -95,7 +109,12 @@ native = Pybind11Extension(
     [os.path.join("src", "module.cpp")] +
     [os.path.relpath(os.path.join(CORE, s), HERE) for s in CORE_SOURCES],
     include_dirs=[TREE, os.path.join(TREE, "include"), os.path.join(TREE, "tools", "encoder")],
-    define_macros=[("DRAWHOST_ODG", "1"), ("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),
+    # No build tree to look in: the ODG writer beside the module, else the system's.
+    define_macros=[("DRAWHOST_ODG", "1"), ("DRAWHOST_ODG_MODULE_NAME", '"%s"' % ODG_MODULE),
+                   ("DRAWHOST_ODG_BUILD_DIR", '""'), ("DRAWHOST_ODG_BUILD_MODULE", '""'),
+                   ("DRAWHOST_ODG_FROM_BINDIR", '""'),
+                   ("DRAWHOST_ODG_INSTALL_MODULE", '"%s"' % INSTALLED_ODG),
+                   ("DRAWVIEW_BUILD_FILTER", '"%s"' % INSTALLED_FILTER),
                    ("DRAWVIEW_INSTALL_FILTER", '"%s"' % INSTALLED_FILTER),
                    ("DRAWVIEW_VERSION", '"%s"' % version())],
     extra_compile_args=pkg_config("--cflags"),

@@ -5,6 +5,7 @@
 #include "host/odg/odf_xml.h"
 #include "host/render/draw_cairo.h"
 #include "host/render/geometry.h"
+#include "host/render/render_budget.h"
 
 #include <libodfgen/libodfgen.hxx>
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <span>
+#include <string>
 
 namespace drawview {
 
@@ -125,8 +128,8 @@ class PathWriter {
     bool hasCurrent_ = false;
 };
 
-void WritePath(const Figure &figure, PathWriter &w) {
-    for (const PathStep &s : figure.path) {
+void WritePath(const OdgShape &figure, PathWriter &w) {
+    for (const PathStep &s : std::span(figure.path, figure.steps)) {
         const PointD *p = s.p;
         switch (s.op) {
         case PathOp::Move:
@@ -279,8 +282,8 @@ void OdgDocument::Style(const FigurePen &pen, const FigureFill &fill, bool fille
     generator_->setStyle(s);
 }
 
-bool OdgDocument::Native(const drawview::Figure &figure) {
-    if (figure.path.size() != 1) {
+bool OdgDocument::Native(const OdgShape &figure) {
+    if (figure.steps != 1) {
         return false;
     }
     const PathStep &s = figure.path[0];
@@ -327,12 +330,12 @@ bool OdgDocument::Room() {
     return false;
 }
 
-void OdgDocument::Figure(const drawview::Figure &figure) {
-    if (finished_ || figure.path.empty() || !Room()) {
+void OdgDocument::Figure(const OdgShape &figure) {
+    if (finished_ || figure.steps == 0 || !Room()) {
         return;
     }
     const double linear = Linear(Then(figure.transform, page_));
-    Style(figure.pen, figure.fill, figure.Fills(), linear);
+    Style(figure.pen, figure.fill, figure.fills != 0, linear);
     bytes_ += kShapeBytes;
     if (Native(figure)) {
         return;
@@ -345,14 +348,14 @@ void OdgDocument::Figure(const drawview::Figure &figure) {
     generator_->drawPath(path);
 }
 
-void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
-    if (finished_ || run.utf8.empty() || !layout.Usable() || !Room()) {
+void OdgDocument::Text(const OdgText &run) {
+    if (finished_ || run.size == 0 || !Room()) {
         return;
     }
     // The run's own frame: the reference point, turned by the angle, in reference units.
-    const double k = layout.k;
-    const double ascent = layout.font.ascent, height = layout.font.ascent + layout.font.descent;
-    const double width = layout.text.x_advance;
+    const double k = run.k;
+    const double ascent = run.ascent, height = run.ascent + run.descent;
+    const double width = run.advance;
     cairo_matrix_t frame;
     cairo_matrix_init_translate(&frame, run.at.x, run.at.y);
     cairo_matrix_rotate(&frame, run.angle);
@@ -360,7 +363,7 @@ void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
     const cairo_matrix_t toPage = Then(frame, page_);
     const double scale = Linear(toPage);
     // The box's corner before it is turned, and the turn about that corner.
-    PointD corner = Apply(toPage, {layout.dx, layout.dy - ascent});
+    PointD corner = Apply(toPage, {run.dx, run.dy - ascent});
     RVNGPropertyList box;
     box.insert("svg:x", corner.x, RVNG_INCH);
     box.insert("svg:y", corner.y, RVNG_INCH);
@@ -383,13 +386,13 @@ void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
     none.insert("draw:stroke", "none");
     none.insert("draw:fill", "none");
     generator_->setStyle(none);
-    bytes_ += kShapeBytes + kTextBytes + run.utf8.size();
+    bytes_ += kShapeBytes + kTextBytes + run.size;
     generator_->startTextObject(box);
     RVNGPropertyList paragraph;
     paragraph.insert("fo:text-align", "start");
     generator_->openParagraph(paragraph);
     RVNGPropertyList span;
-    span.insert("style:font-name", run.font->family.c_str());
+    span.insert("style:font-name", run.family);
     span.insert("fo:font-size", kOutlineEm * scale * kPointsPerInch, RVNG_POINT);
     span.insert("fo:color", Colour(run.colour));
     if (run.bold) {
@@ -407,7 +410,7 @@ void OdgDocument::Text(const TextRun &run, const TextLayout &layout) {
         span.insert("style:text-line-through-style", "solid");
     }
     generator_->openSpan(span);
-    generator_->insertText(run.utf8.c_str());
+    generator_->insertText(std::string(run.utf8, run.size).c_str());
     generator_->closeSpan();
     generator_->closeParagraph();
     generator_->endTextObject();

@@ -2,9 +2,7 @@
 // generator's drawing interface.
 #pragma once
 
-#include "host/render/figure.h"
-#include "host/render/figure_cost.h"
-#include "host/render/renderer.h"
+#include "host/odg/odg_module.h"
 
 #include <drawfilter/drawfilter.h>
 
@@ -23,25 +21,25 @@ class OdfXmlWriter;
 
 // One drawing's page: its extent and units per inch give the physical size, and the page
 // matrix maps drawing units to inches from the page's top left corner.
-class OdgDocument final : public FigureTarget {
+class OdgDocument final {
   public:
     // flat: one XML document (.fodg); else the parts of a zipped package (.odg). Once the
     // drawing's XML passes maxBytes, later figures and text runs are left out (counted).
     OdgDocument(const VwDrawingHeader &header, bool flat, uint64_t maxBytes);
-    ~OdgDocument() override;
+    ~OdgDocument();
     OdgDocument(const OdgDocument &) = delete;
     OdgDocument &operator=(const OdgDocument &) = delete;
 
     // A shape: a native rectangle or ellipse where its transform is a shift and a scale, a
     // path of lines and Béziers otherwise; its pen as a stroke (dashes as stroke dashes), its
     // fill as a colour or a hatch with the hatch's angle, spacing and colour.
-    void Figure(const drawview::Figure &figure) override;
+    void Figure(const OdgShape &figure);
     // A text run as real text: a box placed and turned as the run is, one span with the face
     // and size, bold, italic, underline and strike-out; layout gives the width and the
     // alignment with the same metrics as the drawn glyphs.
-    void Text(const TextRun &run, const TextLayout &layout) override;
-    void OpenGroup() override;
-    void CloseGroup() override;
+    void Text(const OdgText &run);
+    void OpenGroup();
+    void CloseGroup();
 
     // The figures and text runs left out past the bound on the document's bytes.
     uint64_t LeftOut() const { return leftOut_; }
@@ -52,7 +50,7 @@ class OdgDocument final : public FigureTarget {
 
   private:
     void Style(const FigurePen &pen, const FigureFill &fill, bool closed, double linear);
-    bool Native(const drawview::Figure &figure);
+    bool Native(const OdgShape &figure);
     bool Room(); // false, and counted, once the document is past its bound
     std::unique_ptr<OdgGenerator> generator_;
     std::vector<std::unique_ptr<OdfXmlWriter>> parts_;

@@ -7,12 +7,6 @@
 
 namespace drawview {
 
-cairo_matrix_t Then(const cairo_matrix_t &a, const cairo_matrix_t &b) {
-    cairo_matrix_t r;
-    cairo_matrix_multiply(&r, &a, &b);
-    return r;
-}
-
 cairo_matrix_t EntryMatrix(const VwTransformEntry &e) {
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, -e.centreX, -e.centreY);

@@ -26,8 +26,12 @@ cairo_matrix_t EntryMatrix(const VwTransformEntry &entry);
 // reset entry discards the entries before it. count and the payload bytes give the list.
 cairo_matrix_t ListMatrix(const uint8_t *entries, size_t available, long long count);
 
-// a applied first, then b.
-cairo_matrix_t Then(const cairo_matrix_t &a, const cairo_matrix_t &b);
+// a applied first, then b. Inline, so that the ODG writer's module has it without the engine.
+inline cairo_matrix_t Then(const cairo_matrix_t &a, const cairo_matrix_t &b) {
+    cairo_matrix_t r;
+    cairo_matrix_multiply(&r, &a, &b);
+    return r;
+}
 
 // True when the matrix is finite and invertible, so cairo accepts it.
 bool Usable(const cairo_matrix_t &m);

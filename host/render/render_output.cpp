@@ -2,13 +2,13 @@
 #include "host/render/render_output.h"
 
 #include "host/render/png_writer.h"
+#include "host/render/raster_surface.h"
 #include "host/render/renderer.h"
 #include "host/render/svg_ids.h"
 #include "host/session/host_session.h"
 #include "host/text/printable.h"
 #if DRAWHOST_ODG
-#include "host/odg/odf_package.h"
-#include "host/odg/odg_document.h"
+#include "host/odg/odg_target.h"
 #endif
 
 #include <cairo-pdf.h>
@@ -205,7 +205,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
     };
 #if DRAWHOST_ODG
     Renderer *renderer = nullptr; // the ODG document becomes its figure target
-    std::unique_ptr<OdgDocument> odg;
+    std::unique_ptr<OdgTarget> odg;
 #endif
     SurfaceFactory factory = [&](const Page &page, std::string &why) -> cairo_surface_t * {
         // One side cap for every format, in the units the page is drawn in: pixels for PNG
@@ -228,7 +228,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
         hold.Take(options.memory, PageBytes(options.format, page));
         switch (options.format) {
         case Format::Png: {
-            return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, page.height);
+            return CreateRasterSurface(page.width, page.height);
         }
         case Format::Svg: {
             cairo_surface_t *s =
@@ -250,8 +250,11 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
 #if DRAWHOST_ODG
             // The figures go to the document as shapes; the surface only lends the font
             // metrics that the text boxes are measured with.
-            odg = std::make_unique<OdgDocument>(page.header, options.format == Format::Fodg,
-                                                OutputBound(source.Size()));
+            odg = OdgTarget::Open(page.header, options.format == Format::Fodg,
+                                  OutputBound(source.Size()), why);
+            if (odg == nullptr) {
+                return nullptr;
+            }
             renderer->SetTarget(odg.get());
             return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
 #else
@@ -314,7 +317,7 @@ RenderResult Draw(const Filter &filter, DrawingSource &source, const RenderOptio
             dateNote = invalid.substr(0, invalid.rfind(';')) +
                        "; the ODG's parts carry the time 1980-01-01 00:00";
         }
-        if (!odg->Finish(PackageTime(epoch < 0 ? 0 : epoch), odgBytes, result.error)) {
+        if (!odg->Finish(epoch < 0 ? 0 : epoch, odgBytes, result.error)) {
             return result;
         }
         odgLeftOut = odg->LeftOut();

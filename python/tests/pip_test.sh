@@ -17,6 +17,7 @@ rm -rf "$work/tree/python/build" "$work/tree/python/"*.egg-info
 "$work/env/bin/pip" install --quiet --no-build-isolation --no-index "$work/tree/python"
 
 "$drawview" render "$drawing" -o "$work/expected.png"
+"$drawview" render "$drawing" -o "$work/expected.odg"
 cd "$work"
 env -u PYTHONPATH -u DRAWFILTER_LIBRARY "$work/env/bin/python" - "$drawing" "$work/expected.png" <<'PY'
 import os, sys
@@ -26,5 +27,9 @@ assert here.startswith(sys.prefix), here
 assert drawfilter.filter_path() == os.path.join(here, "libdrawfilter.so.1"), drawfilter.filter_path()
 with open(sys.argv[2], "rb") as f:
     assert drawfilter.render(sys.argv[1], "png") == f.read()
-print("pip install: the package loads its own filter and renders as drawview")
+# The ODG writer's module comes inside the package, and the engine loads it from there.
+assert os.path.exists(os.path.join(here, "libdrawodg.so"))
+with open(sys.argv[2][:-4] + ".odg", "rb") as f:
+    assert drawfilter.render(sys.argv[1], "odg") == f.read()
+print("pip install: the package loads its own filter and ODG writer and renders as drawview")
 PY

@@ -330,7 +330,7 @@ TEST(OdgOffice, ConvertsOnToEmfWmfAndEps) {
 
 } // namespace
 
-#include "host/odg/odg_document.h"
+#include "host/odg/odg_target.h"
 
 namespace {
 
@@ -340,7 +340,10 @@ TEST(OdgBound, FiguresPastTheDocumentsBoundAreLeftOutAndCounted) {
     header.bottom = 3600;
     header.unitsX = header.unitsY = 480;
     constexpr uint64_t kBound = 20000; // bytes of XML, the page and its styles included
-    drawview::OdgDocument doc(header, true, kBound);
+    std::string why;
+    auto target = drawview::OdgTarget::Open(header, true, kBound, why);
+    ASSERT_NE(target, nullptr) << why;
+    drawview::OdgTarget &doc = *target;
     drawview::Figure figure;
     figure.path.push_back({drawview::PathOp::Rectangle, {{0, 0}, {100, 100}, {}}});
     figure.closed = true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace drawtest;
@@ -231,6 +232,55 @@ TEST(Render, FormatsStandardOutputAndTheSizeCap) {
     EXPECT_NE(run.err.find("20000 x 15000 pixels, past the limit of 16384"), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::ifstream(dir.File("big.png")).good());
+}
+
+} // namespace
+
+#include "host/render/raster_surface.h"
+
+namespace {
+
+// Pages either side of the size from which the pixels are mapped on their own: each starts
+// transparent with cairo's stride, and its last pixel can be painted (the mapping holds every
+// row).
+TEST(RasterSurface, StartsTransparentAndHoldsEveryRow) {
+    for (auto [w, h] : {std::pair{100, 100}, std::pair{512, 512}, std::pair{513, 511},
+                        std::pair{960, 720}, std::pair{16384, 17}}) {
+        cairo_surface_t *s = drawview::CreateRasterSurface(w, h);
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << w << " x " << h;
+        const int stride = cairo_image_surface_get_stride(s);
+        EXPECT_EQ(stride, cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w));
+        cairo_t *cr = cairo_create(s);
+        cairo_rectangle(cr, w - 1, h - 1, 1, 1);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        const auto *pixels = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(s));
+        const size_t words = static_cast<size_t>(stride) / 4 * static_cast<size_t>(h);
+        size_t painted = 0;
+        for (size_t i = 0; i < words; ++i) {
+            painted += pixels[i] != 0;
+        }
+        EXPECT_EQ(painted, 1u) << w << " x " << h;
+        EXPECT_EQ(pixels[words - static_cast<size_t>(stride) / 4 + static_cast<size_t>(w) - 1],
+                  0xffff0000u)
+            << w << " x " << h;
+        cairo_surface_destroy(s);
+    }
+    // A page's memory may serve the next page, which still starts transparent.
+    for (int round = 0; round < 2; ++round) {
+        cairo_surface_t *s = drawview::CreateRasterSurface(960, 720);
+        cairo_surface_flush(s);
+        const auto *pixels = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(s));
+        const size_t words = static_cast<size_t>(cairo_image_surface_get_stride(s)) / 4 * 720;
+        EXPECT_EQ(std::count(pixels, pixels + words, 0u), static_cast<ptrdiff_t>(words)) << round;
+        cairo_t *cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
 }
 
 } // namespace

@@ -59,6 +59,9 @@ check "file names a drawing with no options" test "$(file -b "$work/sample.sgf")
 check "file --mime-type" test "$(file -b --mime-type "$work/sample.sgf")" = image/x-structured-graphics
 check "a Go record is still what it was ($go_before)" test "$(file -b "$work/hello.go")" = "$go_before"
 check "the ldconfig trigger ran" sh -c 'ldconfig -p | grep -q "libdrawfilter\.so\.1 "'
+# The installed drawview finds the ODG writer's module where its package put it.
+check "the installed drawview writes an ODG" /usr/bin/drawview render "$work/sample.sgf" \
+    -o "$work/sample.odg"
 check "bash completes drawview render --f" bash -c \
     'source /usr/share/bash-completion/completions/drawview; COMP_WORDS=(drawview render --f);
      COMP_CWORD=2; _drawview; [[ " ${COMPREPLY[*]} " == *" --format "* && " ${COMPREPLY[*]} " == *" --filter "* ]]'

@@ -53,7 +53,8 @@ holds libdrawfilter-dev '\./usr/include/drawfilter/drawfilter\.h$' \
     '\./usr/lib/[^ ]*libdrawfilter\.so -> libdrawfilter\.so\.1$'
 if [ "$with_tool" = drawview ]; then
     holds drawview '\./usr/bin/drawview$' '\./usr/share/man/man1/drawview\.1\.gz$' \
-        '\./usr/share/bash-completion/completions/drawview$'
+        '\./usr/share/bash-completion/completions/drawview$' \
+        '\./usr/lib/[^ ]*drawfilter/libdrawodg\.so$'
     # The page is gzipped as Debian installs manual pages, and it is the page of the tree.
     deb=$(ls "$dir"/drawview_*.deb)
     work=$(mktemp -d)
