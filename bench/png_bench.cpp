@@ -195,8 +195,9 @@ int main(int argc, char **argv) {
                                                std::istreambuf_iterator<char>()));
     }
     for (int n : {100, 1000, 10000}) {
-        sources.emplace_back("g" + std::to_string(n), Generated(n, false));
-        sources.emplace_back("t" + std::to_string(n), Generated(n, true));
+        const std::string count = std::to_string(n);
+        sources.emplace_back(std::string("g").append(count), Generated(n, false));
+        sources.emplace_back(std::string("t").append(count), Generated(n, true));
     }
     std::vector<Page> pages;
     for (const auto &[name, text] : sources) {

@@ -95,9 +95,8 @@ void PngDeflate::Finish() {
     for (int shift = 24; shift >= 0; shift -= 8) {
         bits_.Put((adler_ >> shift) & 0xFF, 8);
     }
-    bits_.FlushWhole();
-    sink_(bits_.Bytes().data(), bits_.Bytes().size());
-    bits_.Bytes().clear();
+    sink_(bits_.Data(), bits_.Size());
+    bits_.Clear();
 }
 
 // The bytes deflated so far leave the buffer, all but the last window's worth, which later
@@ -113,9 +112,8 @@ void PngDeflate::Slide() {
 void PngDeflate::EndBlock(size_t rawEnd, bool final) {
     WriteDeflateBlock(tokens_.get(), tokenCount_, histogram_, buffer_.get() + blockStart_,
                       rawEnd - blockStart_, final, bits_);
-    bits_.FlushWhole();
-    sink_(bits_.Bytes().data(), bits_.Bytes().size());
-    bits_.Bytes().clear();
+    sink_(bits_.Data(), bits_.Size());
+    bits_.Clear();
     tokenCount_ = 0;
     histogram_.Clear();
     blockStart_ = rawEnd;

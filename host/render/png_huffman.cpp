@@ -21,10 +21,23 @@ constexpr size_t kMaxStored = 65535;
 constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-unsigned DistanceExtra(unsigned symbol) { return symbol < 4 ? 0 : symbol / 2 - 1; }
-unsigned DistanceBase(unsigned symbol) { // the first distance of a symbol, less one
-    return symbol < 4 ? symbol : (2u | (symbol & 1)) << DistanceExtra(symbol);
-}
+// Each distance symbol's extra bits, and its first distance less one.
+constexpr std::array<uint8_t, kDistSymbols> kDistanceExtra = [] {
+    std::array<uint8_t, kDistSymbols> t{};
+    for (unsigned s = 4; s < kDistSymbols; ++s) {
+        t[s] = static_cast<uint8_t>(s / 2 - 1);
+    }
+    return t;
+}();
+constexpr std::array<uint16_t, kDistSymbols> kDistanceBase = [] {
+    std::array<uint16_t, kDistSymbols> t{};
+    for (unsigned s = 0; s < kDistSymbols; ++s) {
+        t[s] = static_cast<uint16_t>(s < 4 ? s : (2u | (s & 1)) << kDistanceExtra[s]);
+    }
+    return t;
+}();
+unsigned DistanceExtra(unsigned symbol) { return kDistanceExtra[symbol]; }
+unsigned DistanceBase(unsigned symbol) { return kDistanceBase[symbol]; }
 
 unsigned Reverse(unsigned code, unsigned bits) {
     unsigned r = 0;
@@ -134,7 +147,7 @@ void WriteTokens(const DeflateToken *tokens, size_t count, const Code &litLen, c
                                               << litLen.lengths[257 + ls],
                  litLen.lengths[257 + ls] + kLengthExtra[ls]);
         const unsigned d = t.distance - 1u;
-        const unsigned ds = DistanceSymbol(t.distance);
+        const unsigned ds = DistanceSymbolLessOne(d);
         bits.Put(dist.codes[ds] | uint64_t{d - DistanceBase(ds)} << dist.lengths[ds],
                  dist.lengths[ds] + DistanceExtra(ds));
     }
@@ -248,23 +261,14 @@ void LimitedCodeLengths(const uint32_t *counts, unsigned n, unsigned limit, uint
     }
 }
 
-void DeflateBits::PutWord() {
-    const uint32_t word = static_cast<uint32_t>(acc_);
-    bytes_.insert(bytes_.end(),
-                  {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                   static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)});
-    acc_ >>= 32;
-    count_ -= 32;
-}
+void DeflateBits::Grow() { bytes_.resize(std::max<size_t>(4096, 2 * bytes_.size())); }
 
-void DeflateBits::AlignToByte() { Put(0, (8 - count_ % 8) % 8); }
-
-void DeflateBits::FlushWhole() {
-    while (count_ >= 8) {
-        bytes_.push_back(static_cast<uint8_t>(acc_));
-        acc_ >>= 8;
-        count_ -= 8;
+void DeflateBits::PutBytes(const uint8_t *data, size_t n) {
+    if (bytes_.size() < used_ + n + 8) {
+        bytes_.resize(std::max(used_ + n + 8, 2 * bytes_.size()));
     }
+    std::memcpy(bytes_.data() + used_, data, n);
+    used_ += n;
 }
 
 void WriteDeflateBlock(const DeflateToken *tokens, size_t count, const DeflateHistogram &histogram,
@@ -310,9 +314,7 @@ void WriteDeflateBlock(const DeflateToken *tokens, size_t count, const DeflateHi
             bits.Put(0, 2);
             bits.AlignToByte();
             bits.Put(size | (~size & 0xFFFF) << 16, 32);
-            bits.FlushWhole(); // no bit left pending: the raw bytes follow whole
-            const uint8_t *from = raw + piece * kMaxStored;
-            bits.Bytes().insert(bits.Bytes().end(), from, from + size);
+            bits.PutBytes(raw + piece * kMaxStored, size); // no bit pending: they follow whole
         }
         return;
     }

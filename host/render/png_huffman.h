@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace drawview {
@@ -45,15 +46,16 @@ inline constexpr std::array<uint8_t, 259> kLengthSymbol = [] {
 // The deflate length symbol (257 to 285) of a match length of 3 to 258.
 inline unsigned LengthSymbol(unsigned length) { return 257 + kLengthSymbol[length]; }
 
-// The deflate distance symbol (0 to 29) of a distance of 1 to 32,768.
-inline unsigned DistanceSymbol(unsigned distance) {
-    const unsigned d = distance - 1;
-    if (d < 4) {
-        return d;
-    }
-    const unsigned top = static_cast<unsigned>(std::bit_width(d)) - 1; // d's highest bit
-    return 2 * top + ((d >> (top - 1)) & 1);
+// The deflate distance symbol (0 to 29) of a distance less one (0 to 32,767), without a
+// branch: below 4 the symbol is the value itself, above it two symbols for each power of two.
+inline unsigned DistanceSymbolLessOne(unsigned d) {
+    const unsigned top = static_cast<unsigned>(std::bit_width(d | 1)) - 1; // d's highest bit
+    const unsigned below = top > 0 ? top - 1 : 0;
+    return 2 * top + ((d >> below) & 1);
 }
+
+// The deflate distance symbol (0 to 29) of a distance of 1 to 32,768.
+inline unsigned DistanceSymbol(unsigned distance) { return DistanceSymbolLessOne(distance - 1); }
 
 // Code lengths of at most limit bits for counts[0..n): a Huffman code of the counted symbols
 // brought under the limit; a symbol of count 0 gets 0. Fewer than two counted symbols get
@@ -61,27 +63,42 @@ inline unsigned DistanceSymbol(unsigned distance) {
 // takes as a whole code.
 void LimitedCodeLengths(const uint32_t *counts, unsigned n, unsigned limit, uint8_t *lengths);
 
-// The bits of a deflate stream, least significant first, gathered in bytes.
+// The bits of a deflate stream, least significant first, gathered in bytes. Every put stores
+// the pending bits as eight bytes and counts only the whole ones written: no branch on when
+// a byte fills, which on a mix of short and long codes the processor cannot foresee.
 class DeflateBits {
   public:
     // count at most 32
     void Put(uint64_t bits, unsigned count) {
         acc_ |= bits << count_;
         count_ += count;
-        if (count_ >= 32) {
-            PutWord();
+        if (bytes_.size() < used_ + 8) {
+            Grow();
         }
+        uint64_t le = acc_;
+        if constexpr (std::endian::native == std::endian::big) {
+            le = __builtin_bswap64(le);
+        }
+        std::memcpy(bytes_.data() + used_, &le, 8);
+        used_ += count_ >> 3;
+        acc_ >>= count_ & ~7u;
+        count_ &= 7;
     }
-    void AlignToByte(); // zero bits up to the next byte
-    std::vector<uint8_t> &Bytes() { return bytes_; }
-    // Every whole byte of the bits put so far into Bytes(); a partial byte stays pending.
-    void FlushWhole();
+    void AlignToByte() { Put(0, (8 - count_) & 7); } // zero bits up to the next byte
+    // Bytes after AlignToByte.
+    void PutBytes(const uint8_t *data, size_t n);
+    // The whole bytes so far; the bits of a partial byte stay pending.
+    const uint8_t *Data() const { return bytes_.data(); }
+    size_t Size() const { return used_; }
+    // The whole bytes taken away.
+    void Clear() { used_ = 0; }
     unsigned PendingBits() const { return count_; }
 
   private:
-    void PutWord();
+    void Grow();
     uint64_t acc_ = 0;
-    unsigned count_ = 0;
+    unsigned count_ = 0; // under 8 between puts
+    size_t used_ = 0;
     std::vector<uint8_t> bytes_;
 };
 
