@@ -7,7 +7,8 @@
 // house's milliseconds per KB, the worst of the corpus and of the hostile set, and their
 // ratio to the house; then every hostile drawing with its time, counted work, share of the
 // budget, status and output bytes. First, each example's PNG render time and file size. Run by
-// scripts/bench.sh; not part of the tests.
+// scripts/bench.sh; not part of the tests. `render_bench SOURCE_DIR OUT_DIR` writes the hostile
+// drawings to OUT_DIR instead, to profile one with drawview.
 #include "host/make/make_source.h"
 #include "host/render/render_output.h"
 #include "host/session/filter_loader.h"
@@ -39,27 +40,53 @@ struct Measured {
     size_t outBytes = 0;
 };
 
-Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats,
-                     int width = 0) {
+// The fastest of repeats runs of render, which gives the result and the output's size.
+Measured Fastest(int repeats, const std::function<RenderResult(size_t &)> &render) {
     Measured best;
     best.ms = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        RenderOptions options;
-        options.format = format;
-        options.width = width;
-        std::vector<uint8_t> out;
+        size_t outBytes = 0;
         auto start = std::chrono::steady_clock::now();
-        RenderResult result = RenderDrawing(filter, input.bytes, options, out);
+        RenderResult result = render(outBytes);
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         if (ms < best.ms) {
             best.ms = ms;
             best.result = result;
-            best.outBytes = out.size();
+            best.outBytes = outBytes;
         }
     }
     return best;
+}
+
+Measured RenderTimed(const Filter &filter, const Input &input, Format format, int repeats,
+                     int width = 0) {
+    return Fastest(repeats, [&](size_t &outBytes) {
+        RenderOptions options;
+        options.format = format;
+        options.width = width;
+        std::vector<uint8_t> out;
+        RenderResult result = RenderDrawing(filter, input.bytes, options, out);
+        outBytes = out.size();
+        return result;
+    });
+}
+
+// The same page drawn onto an image surface and not written: what the image loader does for
+// a thumbnail, and the part of a PNG render that the budget bounds.
+Measured ImageTimed(const Filter &filter, const Input &input, int repeats, int width) {
+    return Fastest(repeats, [&](size_t &) {
+        RenderOptions options;
+        options.width = width;
+        MemorySource source(input.bytes);
+        cairo_surface_t *image = nullptr;
+        RenderResult result = RenderImage(filter, source, options, &image);
+        if (image != nullptr) {
+            cairo_surface_destroy(image);
+        }
+        return result;
+    });
 }
 
 double PerKb(const Measured &m, const Input &input) {
@@ -364,6 +391,15 @@ int main(int argc, char **argv) {
         }
         hostile.push_back(std::move(input));
     }
+    if (argc > 2) {
+        // render_bench SOURCE_DIR OUT_DIR: the hostile drawings written out, for profiling one.
+        for (const Input &input : hostile) {
+            std::ofstream out(std::string(argv[2]) + "/" + input.name + ".sgf", std::ios::binary);
+            out.write(reinterpret_cast<const char *>(input.bytes.data()),
+                      static_cast<std::streamsize>(input.bytes.size()));
+        }
+        return 0;
+    }
 
     // The examples' PNG pages: the time of a whole render in the process and the file's
     // size (bench/png_bench.cpp compares the PNG writer's deflate with zlib's on the same rows).
@@ -419,16 +455,21 @@ int main(int argc, char **argv) {
                     houseKb, corpusWorst, corpusName.substr(0, 34).c_str(), hostileWorst,
                     hostileName.c_str(), corpusWorst / houseKb, hostileWorst / houseKb);
     }
-    // Thumbnails: PNG at 256 pixels wide, as an image viewer's loader draws them: the worst
-    // per input KB against the house per KB, as for the formats above, and the slowest whole
-    // render against the house's.
-    {
-        const Measured houseThumb = RenderTimed(filter, house, Format::Png, 5, 256);
+    // Thumbnails at 256 pixels wide: the worst per input KB against the house per KB, as for
+    // the formats above, and the slowest whole render against the house's; as PNG files, and
+    // as pixels alone (the image loader's way, which writes no PNG: the writer's fixed cost is
+    // a large part of the house's small page, so the ratio is larger there).
+    for (const bool png : {true, false}) {
+        auto timed = [&](const Input &input, int repeats) {
+            return png ? RenderTimed(filter, input, Format::Png, repeats, 256)
+                       : ImageTimed(filter, input, repeats, 256);
+        };
+        const Measured houseThumb = timed(house, 5);
         const double houseKb = PerKb(houseThumb, house);
         double worst = 0, worstKb = 0;
         std::string worstName, worstKbName;
         for (const Input &input : hostile) {
-            const Measured m = RenderTimed(filter, input, Format::Png, 3, 256);
+            const Measured m = timed(input, 3);
             if (m.ms > worst) {
                 worst = m.ms;
                 worstName = input.name;
@@ -438,10 +479,11 @@ int main(int argc, char **argv) {
                 worstKbName = input.name;
             }
         }
-        std::printf("\nthumbnails (PNG, 256 wide): house %.2f ms/KB, hostile worst %.2f ms/KB "
+        std::printf("%sthumbnails (%s, 256 wide): house %.2f ms/KB, hostile worst %.2f ms/KB "
                     "(%s), %.1fx; slowest %.2f ms (%s) against the house's %.2f ms, %.1fx\n",
-                    houseKb, worstKb, worstKbName.c_str(), worstKb / houseKb, worst,
-                    worstName.c_str(), houseThumb.ms, worst / houseThumb.ms);
+                    png ? "\n" : "", png ? "PNG" : "pixels, no PNG written", houseKb, worstKb,
+                    worstKbName.c_str(), worstKb / houseKb, worst, worstName.c_str(), houseThumb.ms,
+                    worst / houseThumb.ms);
     }
     std::printf("\nns per counted unit, one family at a time (PNG at 960, 137 and 15 pixels "
                 "wide; SVG and PDF at their default size):\n%-22s %8s %8s %8s %8s %8s\n",

@@ -39,7 +39,8 @@ void MeasureBox(const PathStep &step, PathMeasure &m) {
 uint64_t FigureCost::Units() const {
     return Saturated(static_cast<double>(segments) * kSegmentUnits +
                      static_cast<double>(dashes) * kDashUnits +
-                     static_cast<double>(paintPixels + patternPixels + edges + glyphPixels));
+                     static_cast<double>(paintPixels + patternPixels + edges + glyphPixels) +
+                     static_cast<double>(outputBytes) * kOutputByteUnits);
 }
 
 PathMeasure MeasurePath(const Figure &figure, const cairo_matrix_t &toDevice,
@@ -124,10 +125,12 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
                             ? std::min(measure.cells, segmentCount * page.height * kRowSampleLines)
                             : std::min(measure.rows, segmentCount * page.height);
     const double rowUnits = page.raster ? kEdgeRowUnits : 1;
+    // A vector page paints no pixels: its fills and strokes are printed, not composited.
+    const double painted = page.raster ? area : 0;
     if (figure.Fills()) {
         cost.segments += measure.segments;
         cost.paintPixels +=
-            Saturated(area) * (figure.fill.Hatched() ? kPatternFillUnits : uint64_t{1});
+            Saturated(painted) * (figure.fill.Hatched() ? kPatternFillUnits : uint64_t{1});
         cost.edges += Saturated(rows * rowUnits);
         cost.patternPixels = figure.fill.Hatched() ? tilePixels : 0;
     }
@@ -136,14 +139,17 @@ FigureCost PaintCost(const Figure &figure, const PathMeasure &measure, const Dev
     }
     double strokeSegments = segmentCount;
     if (pen.Solid()) {
-        // Round joins visit the pen's polygon as far as the outline turns: a quarter of it
-        // a quarter turn, on the page only (cairo joins no segment that misses it), and the
-        // flattened pieces of a curve a few vertices each.
-        strokeSegments += static_cast<double>(measure.curveSegmentsOnPage) +
-                          static_cast<double>(measure.turnsOnPage) * PenVertices(halfPen) / 4;
+        // Round joins and caps: every stroke makes the pen's polygon first (a sine and cosine
+        // a vertex: a pen of a million pixels has some 7,000, and a figure of a few points
+        // under such a pen cost cairo that, counted nothing), then visits it as far as the
+        // outline turns: a quarter of it a quarter turn, on the page only (cairo joins no
+        // segment that misses it), and the flattened pieces of a curve a few vertices each.
+        const double vertices = PenVertices(halfPen);
+        strokeSegments += vertices + static_cast<double>(measure.curveSegmentsOnPage) +
+                          static_cast<double>(measure.turnsOnPage) * vertices / 4;
     }
     cost.segments += Saturated(strokeSegments * page.strokePasses);
-    cost.paintPixels += Saturated(area);
+    cost.paintPixels += Saturated(painted);
     // The outline's two edges, and on a raster the band its pen sweeps along the figure (a
     // vector page takes the stroke's outline for its extents and never scan converts it).
     cost.edges += Saturated(2 * rows * rowUnits);
@@ -253,7 +259,10 @@ void MakeOutline(cairo_t *cr, const TextRun &run, TextLayout &t) {
 
 FigureCost TextCost(const TextRun &run, const TextLayout &t, const PageArea &page) {
     FigureCost cost;
-    cost.paintPixels = Saturated(t.box.AreaOn(page.width, page.height));
+    // A vector page composites nothing and makes no bitmap glyphs: it prints the glyphs'
+    // outlines (their bytes are counted apart) and, for outlined text, the run's path.
+    const bool raster = page.raster;
+    cost.paintPixels = raster ? Saturated(t.box.AreaOn(page.width, page.height)) : 0;
     if (t.outline != nullptr) {
         // A glyph's curves are each about a quarter of the em across, and its edges cross
         // as many rows (at most the page's height).
@@ -264,9 +273,11 @@ FigureCost TextCost(const TextRun &run, const TextLayout &t, const PageArea &pag
             cost.segments += shapes->data[i].header.type == CAIRO_PATH_CURVE_TO ? perCurve : 1;
             ++edges;
         }
-        cost.paintPixels +=
-            Saturated(std::min(t.emDevice / 4, page.height) * static_cast<double>(edges));
-    } else {
+        if (raster) {
+            cost.paintPixels +=
+                Saturated(std::min(t.emDevice / 4, page.height) * static_cast<double>(edges));
+        }
+    } else if (raster) {
         const double side = std::ceil(t.emDevice);
         cost.glyphPixels = run.characters * static_cast<uint64_t>(side * side);
     }

@@ -39,6 +39,7 @@ struct FigureCost {
     uint64_t paintPixels = 0;   // of its box on the page
     uint64_t patternPixels = 0; // of a hatch tile made for it
     uint64_t edges = 0;         // rows its edges cross and pixels its pen sweeps
+    uint64_t outputBytes = 0;   // on a vector page, what it adds to the document's estimate
     double dashStretch = 1;     // the whole factor its dash pattern is lengthened by
     uint64_t Units() const;
 };

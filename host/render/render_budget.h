@@ -31,14 +31,29 @@ inline constexpr uint64_t kPatternFillUnits = 4;
 // cairo does not scan convert, a row an edge crosses counts one unit.
 inline constexpr double kEdgeRowUnits = 40;
 
-// The budget of one drawing: a floor, a share per input byte (a figure record of 20 bytes
+// The budget of one raster page: a floor, a share per input byte (a figure record of 20 bytes
 // may paint 1.3 million pixels or flatten 20,000 segments), and a share per page pixel (the
 // page may be painted over 8 times whatever the input).
 inline constexpr uint64_t kBudgetBase = uint64_t{1} << 24;
 inline constexpr uint64_t kBudgetPerInputByte = uint64_t{1} << 16;
 inline constexpr uint64_t kBudgetPerPagePixel = 8;
 
-inline uint64_t RenderBudget(uint64_t inputBytes, uint64_t pagePixels) {
+// An SVG or PDF page paints no pixels: cairo's work there is the bytes it prints (numbers:
+// 10-30 ns a byte of the document's upper estimate, OutputSize) and the outlines it strokes to
+// polygons for their extents. Such a page counts its figures' segments, dashes and tiles as a
+// raster does, a unit a row its edges cross, no pixels, and kOutputByteUnits a byte of the
+// estimate. Its budget has no share per pixel, and three quarters of the raster's per input
+// byte: more than 5 times the most an ordinary drawing takes (900 generated drawings of 3.7
+// KB to 234 KB, far-off coordinates, transforms, dashes: at most 17% of it as PDF, up to
+// 8,900 units an input byte, and 10% as SVG).
+inline constexpr uint64_t kOutputByteUnits = 8;
+inline constexpr uint64_t kVectorBudgetBase = uint64_t{1} << 24;
+inline constexpr uint64_t kVectorBudgetPerInputByte = 3 * (uint64_t{1} << 14);
+
+inline uint64_t RenderBudget(uint64_t inputBytes, uint64_t pagePixels, bool raster = true) {
+    if (!raster) {
+        return kVectorBudgetBase + kVectorBudgetPerInputByte * inputBytes;
+    }
     return kBudgetBase + kBudgetPerInputByte * inputBytes + kBudgetPerPagePixel * pagePixels;
 }
 
@@ -76,6 +91,7 @@ struct RenderWork {
     uint64_t patternPixels = 0; // hatch tile pixels made
     uint64_t paintPixels = 0;   // device box pixels on the page of every paint
     uint64_t edgeRows = 0;      // rows crossed by edges, and pixels swept by pens
+    uint64_t outputBytes = 0;   // a vector page's document bytes, as estimated from above
     uint64_t units = 0;         // all of it, weighted: what was counted against the budget
     uint64_t budget = 0;
     uint32_t figuresDrawn = 0;

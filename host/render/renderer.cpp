@@ -94,11 +94,14 @@ void Renderer::DrawingHeader(const VwDrawingHeader &header) {
         output_.Start(type == CAIRO_SURFACE_TYPE_SVG, OutputBound(inputBytes_));
     }
     const uint64_t pagePixels = static_cast<uint64_t>(page_.width) * page_.height;
-    work_.budget = RenderBudget(inputBytes_, pagePixels);
+    const bool raster = cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_IMAGE;
+    work_.budget = RenderBudget(inputBytes_, pagePixels, raster);
     SetColour(cr_, header.backgroundColour);
     cairo_paint(cr_);
-    work_.paintPixels += pagePixels;
-    work_.units += pagePixels;
+    if (raster) {
+        work_.paintPixels += pagePixels;
+        work_.units += pagePixels;
+    }
     cairo_font_options_t *options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -270,6 +273,7 @@ void Renderer::Record(const FigureCost &cost) {
     work_.paintPixels += cost.paintPixels;
     work_.patternPixels += cost.patternPixels;
     work_.edgeRows += cost.edges;
+    work_.outputBytes += cost.outputBytes;
     ++work_.figuresDrawn;
 }
 
@@ -304,8 +308,9 @@ void Renderer::Draw(Figure &figure) {
             tilePixels = TileWork(tiling_.pixels, tiling_.periods);
         }
     }
-    const FigureCost cost = PaintCost(figure, measure, box, device, area, tilePixels);
+    FigureCost cost = PaintCost(figure, measure, box, device, area, tilePixels);
     const uint64_t bytes = output_.FigureBytes(figure, device, newTile ? tiling_.pixels : 0);
+    cost.outputBytes = bytes; // 0 but on a vector page
     if (!output_.Fits(bytes) || !Spend(cost.Units())) {
         return;
     }
@@ -445,12 +450,13 @@ void Renderer::Text(const uint8_t *p, uint16_t size) {
         MakeOutline(cr_, run, *layout);
     }
     const PageArea area = Area();
-    const FigureCost cost = TextCost(run, *layout, area);
+    FigureCost cost = TextCost(run, *layout, area);
+    const uint64_t bytes = output_.TextBytes(run, *layout, cairoPage_.matrix);
+    cost.outputBytes = bytes; // 0 but on a vector page
     const uint64_t units = cost.Units();
     if (units == 0) {
         return;
     }
-    const uint64_t bytes = output_.TextBytes(run, *layout, cairoPage_.matrix);
     if (!output_.Fits(bytes) || !Spend(units)) {
         return;
     }

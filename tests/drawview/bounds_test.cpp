@@ -253,15 +253,16 @@ TEST_F(Bounds, CountedWorkOfSmallFiguresWorkedOutByHand) {
 
     // An outline is stroked to a polygon once on a PNG or SVG page and twice on a PDF page
     // (cairo takes a stroke's extents from it as it sorts the page's operations, and again
-    // as it writes the stroke). A hairline of two lines and no fill: 2 segments, and its two
-    // round turns visit a quarter of the 8 vertices of a one-unit pen's polygon each
-    // (ceil(pi / acos(1 - 0.1)) + 1), 4 more: 6 segments a pass.
+    // as it writes the stroke). A hairline of two lines and no fill: 2 segments, the 8
+    // vertices of a one-unit pen's polygon (ceil(pi / acos(1 - 0.1)) + 1), made once a
+    // stroke for its round joins and caps, and its two round turns visit a quarter of them
+    // each, 4 more: 14 segments a pass.
     const std::vector<uint8_t> hairline =
         Make(kHead + "polyline fill=hollow colour=#000000 pen-width=0\npoints 100,100 2000,1000 "
                      "4000,100\nend\n");
     for (Format format : {Format::Png, Format::Svg, Format::Pdf}) {
         r = Render(hairline, format, out);
-        EXPECT_EQ(r.work.pathSegments, format == Format::Pdf ? 12u : 6u) << Name(format);
+        EXPECT_EQ(r.work.pathSegments, format == Format::Pdf ? 28u : 14u) << Name(format);
     }
 }
 
@@ -270,8 +271,8 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     // costs its 4 segments (256 units) and the page's 4,320,000 pixels, and 5 points
     // measured. The budget is 2^24 + 65,536 per input byte + 8 pages. Then ten small red
     // squares of 2 units (one pixel at 0.5 a unit): box 49..52 after its pixel of margin,
-    // 9 pixels, 4 segments, 2 rows crossed, 5 points: 350 units each on a raster, 272 on a
-    // vector page, and they still fit.
+    // 9 pixels, 4 segments, 2 rows crossed at 40 units, 5 points: 350 units each, and they
+    // still fit.
     const std::string source =
         kHead +
         Repeat(200,
@@ -292,13 +293,11 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     const uint64_t budget = (uint64_t{1} << 24) + 65536u * bytes.size() + 8 * page;
     // Its two sides run from -50 to 1850 pixels; counted on the page and its pixel of
     // margin, -1 to 1801, they cross 2 x 1802 = 3604 rows, a cell each (upright edges) at 40
-    // units on a raster, and one unit a row on a vector page (cairo does not scan convert an
-    // SVG). The squares' rows: 80 or 2.
-    // (A PDF page has its physical size whatever the width asked.)
-    for (Format format : {Format::Png, Format::Svg}) {
-        const uint64_t rowUnits = format == Format::Png ? 40 : 1;
-        const uint64_t perFigure = 5 + 4 * 64 + 3604 * rowUnits + page;
-        const uint64_t square = 5 + 4 * 64 + 9 + 2 * rowUnits;
+    // units. The squares' rows: 80. (A vector page paints no pixels: see the next test.)
+    {
+        const Format format = Format::Png;
+        const uint64_t perFigure = 5 + 4 * 64 + 3604 * 40 + page;
+        const uint64_t square = 5 + 4 * 64 + 9 + 2 * 40;
         const uint64_t expected = (budget - page) / perFigure; // the background first
         ASSERT_LT(expected, 200u);
         // Each large one left out still costs its 5 points measured.
@@ -336,6 +335,70 @@ TEST_F(Bounds, AFigurePastTheBudgetIsLeftOutAloneAndLaterOnesAreDrawn) {
     EXPECT_EQ(Hex(png.At(50, 50)), "#ff0000");
     EXPECT_EQ(Hex(png.At(140, 50)), "#ff0000"); // the last square, at 280 units
     EXPECT_EQ(Hex(png.At(45, 45)), "#00ff00");
+}
+
+TEST_F(Bounds, AVectorPageCountsTheBytesItPrintsAndNoPixels) {
+    // One rectangle, filled and outlined by a hairline, from 100,100 to 4700,3500. An SVG page
+    // at 96 dpi is 960 x 720 (0.2 a unit): the rectangle spans 20..940 x 20..700; a PDF page
+    // is its physical size, 720 x 540 points (0.15): 15..705 x 15..525. Counted: 5 points
+    // measured; the fill's 4 segments, the stroke's 4, the 8 vertices of the hairline's pen
+    // polygon and its 4 round turns at a quarter of them each, 8: 20 a stroke pass (a PDF
+    // strokes twice), 64 units a segment; a unit a row the upright sides cross, once for the
+    // fill and twice for the stroke's two edges (SVG 2 x 680 rows, PDF 2 x 510); no pixels; and
+    // 8 units a byte of the estimate: a path of a move, three lines and a close (4 x 46 + 48
+    // = 232) written once with both styles (SVG 256 + 384, PDF 384 + 512).
+    const std::vector<uint8_t> bytes =
+        Make(kHead + "rectangle corner1=100,100 corner2=4700,3500 fill=solid fill-colour=#ff0000 "
+                     "colour=#000000 pen-width=0\nend\n");
+    const struct {
+        Format format;
+        uint64_t segments, rows, outputBytes;
+    } rows[] = {
+        {Format::Svg, 4 + 20, 3 * 1360, 232 + 256 + 384},
+        {Format::Pdf, 4 + 2 * 20, 3 * 1020, 232 + 384 + 512},
+    };
+    for (const auto &row : rows) {
+        std::vector<uint8_t> out;
+        const RenderResult r = Render(bytes, row.format, out);
+        EXPECT_EQ(r.status, RenderStatus::Drawn) << Name(row.format);
+        EXPECT_EQ(r.work.paintPixels, 0u) << Name(row.format);
+        EXPECT_EQ(r.work.pathSegments, row.segments) << Name(row.format);
+        EXPECT_EQ(r.work.edgeRows, row.rows) << Name(row.format);
+        EXPECT_EQ(r.work.outputBytes, row.outputBytes) << Name(row.format);
+        EXPECT_EQ(r.work.units, 5 + 64 * row.segments + row.rows + 8 * row.outputBytes)
+            << Name(row.format);
+        // No share per page pixel: the floor and 49,152 an input byte.
+        EXPECT_EQ(r.work.budget, (uint64_t{1} << 24) + 49152u * bytes.size()) << Name(row.format);
+    }
+
+    // Dashed hairline circles of 4 million pixels' radius (just inside the device range), eight
+    // to a group that makes them so: some 4 million units each on an SVG page and more on a
+    // PDF page (two stroke passes), for some 50 input bytes, 2.5 million of budget. The vector
+    // pages are drawn in part.
+    const std::string circles =
+        kHead + "line from=0,0 to=1,1 line=dash colour=#ff0000 pen-width=0\n" +
+        Repeat(8,
+               [](int) {
+                   return "group kind=20 members=8 box=0,0,1,1 resize=32766,32766 fill=hollow\n" +
+                          Repeat(8, [](int) {
+                              return std::string(
+                                  "ellipse corner1=-6,-6 corner2=6,6 fill=hollow line=dash\n");
+                          });
+               }) +
+        "end\n";
+    const std::vector<uint8_t> hostile = Make(circles);
+    for (Format format : {Format::Svg, Format::Pdf}) {
+        std::vector<uint8_t> out;
+        const RenderResult r = Render(hostile, format, out);
+        EXPECT_EQ(r.status, RenderStatus::DrawnInPart) << Name(format);
+        EXPECT_LE(r.work.units, r.work.budget) << Name(format);
+        EXPECT_GT(r.work.figuresLeftOut, 0u) << Name(format);
+        EXPECT_GT(r.work.figuresDrawn, 2u) << Name(format);
+        ASSERT_FALSE(r.notes.empty()) << Name(format);
+        EXPECT_NE(r.notes[0].find("drawn in part: its work passed the budget"), std::string::npos)
+            << r.notes[0];
+        EXPECT_FALSE(out.empty());
+    }
 }
 
 TEST_F(Bounds, ManyHatchColoursAreDrawnWholeThroughABoundedCache) {

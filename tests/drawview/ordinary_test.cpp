@@ -18,13 +18,15 @@ namespace {
 
 TEST(Ordinary, GeneratedDrawingsAreDrawnWholeInEveryFormat) {
     // A fixed sample; DRAWVIEW_CAMPAIGN=N runs N of them (a campaign), from the seed
-    // DRAWVIEW_CAMPAIGN_FIRST, with at most DRAWVIEW_CAMPAIGN_OBJECTS objects a drawing.
+    // DRAWVIEW_CAMPAIGN_FIRST, with at most DRAWVIEW_CAMPAIGN_OBJECTS objects a drawing;
+    // DRAWVIEW_CAMPAIGN_USE prints each page's counted work and budget.
     const char *campaign = std::getenv("DRAWVIEW_CAMPAIGN");
     const char *most = std::getenv("DRAWVIEW_CAMPAIGN_OBJECTS");
     const char *from = std::getenv("DRAWVIEW_CAMPAIGN_FIRST");
     const int count = campaign != nullptr ? std::atoi(campaign) : 12;
     const int objects = most != nullptr ? std::max(1, std::atoi(most)) : 300;
     const int first = from != nullptr ? std::atoi(from) : 1;
+    const bool use = std::getenv("DRAWVIEW_CAMPAIGN_USE") != nullptr; // print each page's use
     Filter filter;
     std::string error;
     ASSERT_TRUE(LoadFilter(DRAWVIEW_FILTER, filter, error)) << error;
@@ -38,14 +40,27 @@ TEST(Ordinary, GeneratedDrawingsAreDrawnWholeInEveryFormat) {
         ASSERT_TRUE(MakeDrawing(source, "o.src", false, bytes, error)) << seed << ": " << error;
         smallest = std::min(smallest, bytes.size());
         largest = std::max(largest, bytes.size());
-        for (Format format : {Format::Png, Format::Svg, Format::Pdf}) {
+        // Each format at its default size, and the thumbnail an image viewer asks for.
+        const struct {
+            Format format;
+            int width;
+        } pages[] = {{Format::Png, 0}, {Format::Svg, 0}, {Format::Pdf, 0}, {Format::Png, 256}};
+        for (const auto [format, width] : pages) {
             RenderOptions options;
             options.format = format;
+            options.width = width;
             std::vector<uint8_t> out;
             RenderResult r = RenderDrawing(filter, bytes, options, out);
             EXPECT_EQ(r.status, RenderStatus::Drawn)
-                << "seed " << seed << " format " << static_cast<int>(format) << ": "
-                << (r.notes.empty() ? r.error : r.notes.back());
+                << "seed " << seed << " format " << static_cast<int>(format) << " width " << width
+                << ": " << (r.notes.empty() ? r.error : r.notes.back());
+            if (use) {
+                // For choosing budgets: how much of its budget each ordinary page takes.
+                std::printf("use %d %s%s %zu %llu %llu\n", seed, FormatExtension(format),
+                            width != 0 ? "256" : "", bytes.size(),
+                            static_cast<unsigned long long>(r.work.units),
+                            static_cast<unsigned long long>(r.work.budget));
+            }
             // An SVG's or PDF's bytes, estimated from above before each figure is drawn.
             if (format != Format::Png) {
                 EXPECT_LE(out.size(), r.output.bytes)
