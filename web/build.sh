@@ -43,6 +43,23 @@ unpack() { # package, destination
     dsc=${p}_${v}.dsc
     mkdir -p "$cache_root/src"
     (cd "$cache_root/src" && { [ -f "$dsc" ] || apt-get source --download-only -qq "$p" >/dev/null 2>&1 || true; })
+    # A security update's source is not always on the mirror the machine reaches, though
+    # its index names it (the mirror 404s the files). Then an older version the sources list
+    # carries does as well: the modules draw with what the libraries share across a stable
+    # release's updates, and the web tests hold their output to the native renderer's.
+    if [ ! -f "$cache_root/src/$dsc" ]; then
+        local other
+        for other in $(apt-cache showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | sort -r -V); do
+            [ "${other#*:}" = "$v" ] && continue
+            (cd "$cache_root/src" && apt-get source --download-only -qq "$p=$other" >/dev/null 2>&1) || continue
+            if [ -f "$cache_root/src/${p}_${other#*:}.dsc" ]; then
+                echo "build.sh: $p $v is not on the mirror; building $other" >&2
+                v=${other#*:}
+                dsc=${p}_${v}.dsc
+                break
+            fi
+        done
+    fi
     rm -rf "$dest"
     if (cd "$cache_root/src" && dpkg-source --no-check -x "$dsc" "$dest") >/dev/null 2>&1; then
         return
@@ -220,7 +237,9 @@ modules() {
 case $what in
 deps) deps ;;
 modules) modules ;;
-all) deps && modules ;;
+# Not "deps && modules": a function run as the left of && runs with errexit off, so a
+# failed library build would go on to mark the cache done.
+all) deps; modules ;;
 prefix) deps_prefix ;;
 *) echo "usage: web/build.sh [deps|modules|all|prefix]" >&2; exit 2 ;;
 esac
