@@ -5,7 +5,15 @@
 #include <cstdint>
 
 // Under AddressSanitizer the pixels stay on its heap, where a read past them is caught.
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__SANITIZE_ADDRESS__)
+// GCC says so by __SANITIZE_ADDRESS__, clang (the fuzzers' compiler) only by __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define DRAWHOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRAWHOST_ASAN 1
+#endif
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(DRAWHOST_ASAN)
 #include <sys/mman.h>
 
 #include <atomic>
@@ -80,11 +88,18 @@ cairo_surface_t *CreateRasterSurface(int width, int height) {
     }
     cairo_surface_t *surface = cairo_image_surface_create_for_data(
         static_cast<unsigned char *>(mapping->at), CAIRO_FORMAT_ARGB32, width, height, stride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) !=
-            CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         // cairo's error surface holds nothing of ours.
         Unmap(mapping);
+        return surface;
+    }
+    if (cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) !=
+        CAIRO_STATUS_SUCCESS) {
+        // Out of memory for the note that would unmap it: the surface would draw into
+        // pages given back, so it goes, and the page comes from cairo after all.
+        cairo_surface_destroy(surface);
+        Unmap(mapping);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     }
     return surface;
 }
