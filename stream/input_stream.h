@@ -19,7 +19,7 @@ struct VwInputStream {
     // they end where the buffer begins, so that they and the new bytes read as one run.
     uint8_t carried[kStreamCarried];
     uint8_t buffer[kStreamBufferSize];
-    const uint8_t *cursor; // next byte of buffer to read
+    const uint8_t *cursor; // next byte to read: in buffer, or in carried just before it
     VwHostFile *hostFile;
     void *memHandle; // the stream's own block, kept to free it
 };
