@@ -3,6 +3,8 @@
 
 #include "platform/memory.h"
 
+#include <cstring>
+
 VwInputStream *StreamCreate(VwHostFile *hostFile) {
     GlobalBlock block = GlobalBlockAlloc(sizeof(VwInputStream));
     if (block.memory == nullptr) {
@@ -40,6 +42,23 @@ int16_t StreamRefill(VwInputStream *stream) {
     stream->bytesLeft = static_cast<int16_t>(stream->bytesInBuffer - 1);
     stream->cursor = stream->buffer + 1;
     return stream->buffer[0];
+}
+
+bool StreamRefillAhead(VwInputStream *stream) {
+    const int32_t held = stream->bytesLeft > 0 ? stream->bytesLeft : 0;
+    uint8_t *carried = stream->carried + kStreamCarried - held;
+    std::memcpy(carried, stream->cursor, static_cast<size_t>(held));
+    if (StreamRefill(stream) == endOfData) {
+        // The reads after the carried bytes would have met the failed refill first.
+        std::memmove(carried - 1, carried, static_cast<size_t>(held));
+        stream->carried[kStreamCarried - 1] = 0xFF;
+        stream->cursor = carried - 1;
+        stream->bytesLeft = static_cast<int16_t>(held + 1);
+        return false;
+    }
+    stream->cursor = carried;
+    stream->bytesLeft = static_cast<int16_t>(stream->bytesLeft + 1 + held);
+    return true;
 }
 
 uint32_t StreamTell(const VwInputStream *stream) {

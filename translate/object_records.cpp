@@ -25,8 +25,9 @@ constexpr size_t kShapes = 8;
 
 constexpr bool Tests(int shape, int bit) { return shape == kShapeTested || (shape & bit) != 0; }
 
-// The shape of the record whose body begins at p, which holds at least group A's end. With no
-// branch on the bytes: these are the very tests that would mispredict.
+// The shape of the record whose body begins at p, which holds the body through its section's
+// end, and through group A's when it has one. With no branch on the bytes: these are the very
+// tests that would mispredict.
 inline size_t ShapeOf(const uint8_t *p, size_t trailingA) {
     uint32_t shift;
     uint32_t size;
@@ -35,7 +36,8 @@ inline size_t ShapeOf(const uint8_t *p, size_t trailingA) {
     std::memcpy(&shift, p + 2, 4);
     std::memcpy(&angle, p + 14, 2);
     std::memcpy(&size, p + 16, 4);
-    std::memcpy(&rotation, p + kSectionEnd + 9, 4);
+    // Without group A the header's first bytes stand in for the rotation, which is masked.
+    std::memcpy(&rotation, p + trailingA * (kSectionEnd + 9), 4);
     const size_t rotated = trailingA & static_cast<size_t>((rotation | angle) != 0);
     return static_cast<size_t>(shift != 0) | static_cast<size_t>(size != 0) << 1 | rotated << 2;
 }
@@ -434,6 +436,30 @@ constexpr std::array<uint8_t, 256> kRowOfKindByte = [] {
     return rows;
 }();
 
+// Each row's first piece, without and with group A.
+constexpr std::array<std::array<uint8_t, 2>, kObjectKinds> kFirstPieces = [] {
+    std::array<std::array<uint8_t, 2>, kObjectKinds> pieces{};
+    for (size_t row = 0; row < pieces.size(); ++row) {
+        pieces[row][0] = static_cast<uint8_t>(FirstPieceBytes(kKinds[ReaderRow(row)], false));
+        pieces[row][1] = static_cast<uint8_t>(FirstPieceBytes(kKinds[ReaderRow(row)], true));
+    }
+    return pieces;
+}();
+
+// How much of a plain body the buffer holds for the readers told the shape: through group A,
+// or through the section without it.
+constexpr int32_t ShapedBytes(size_t trailingA) {
+    return kSectionEnd + static_cast<int32_t>(trailingA) * kTrailingBytes;
+}
+
+// The reader told the shape for the plain body at the cursor, which the buffer holds through
+// ShapedBytes.
+inline int32_t ShapedRead(size_t trailingA, VwInputStream *stream, VwInstance *instance) {
+    const uint8_t *p = instance->s.stream->cursor;
+    return kShapedReaders[kRowOfKindByte[p[0]]][trailingA][ShapeOf(p, trailingA)](instance, stream,
+                                                                                  nullptr);
+}
+
 } // namespace
 
 const ObjectKind &ObjectKindOf(int16_t kind) {
@@ -465,16 +491,35 @@ namespace {
     return kHeaderReaders[h[0]][trailingA](instance, stream, h);
 }
 
+// A plain body the buffer ends inside before ShapedBytes. Where it ends inside the record's
+// first piece (or before the kind byte), the reader would refill within that piece, before
+// any item of the record goes out: the refill is made first instead, the body's bytes still
+// in the buffer carried to just before the new ones, and the record read by the reader of its
+// shape when the new buffer holds the rest. Where the buffer ends after the first piece, an
+// item (the fill) goes out before the refill, so the reader that tests reads the record.
+[[gnu::noinline]] int32_t ObjectRecordReadStraddled(size_t trailingA, VwInputStream *stream,
+                                                    VwInstance *instance) {
+    VwInputStream *buffered = instance->s.stream;
+    const int32_t held = buffered->bytesLeft;
+    if (held < 1 || held < kFirstPieces[kRowOfKindByte[buffered->cursor[0]]][trailingA]) {
+        StreamRefillAhead(buffered);
+        if (buffered->bytesLeft >= ShapedBytes(trailingA)) {
+            return ShapedRead(trailingA, stream, instance);
+        }
+    }
+    // The refill leaves at least one byte: the kind byte is there to be seen.
+    return kPeekedReaders[buffered->cursor[0]][trailingA](instance, stream, nullptr);
+}
+
 } // namespace
 
 int32_t ObjectRecordRead(int32_t length, VwInputStream *stream, VwInstance *instance) {
     const size_t trailingA = instance->s.objectVersion >= 2 && length >= kTrailingAEnd ? 1 : 0;
-    const VwInputStream *buffered = instance->s.stream;
-    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain &&
-        buffered->bytesLeft >= kTrailingAEnd) {
-        const uint8_t *p = buffered->cursor;
-        return kShapedReaders[kRowOfKindByte[p[0]]][trailingA][ShapeOf(p, trailingA)](
-            instance, stream, nullptr);
+    if (kBulkReads && BodyCodingOf(instance) == BodyCoding::Plain) {
+        if (instance->s.stream->bytesLeft >= ShapedBytes(trailingA)) {
+            return ShapedRead(trailingA, stream, instance);
+        }
+        return ObjectRecordReadStraddled(trailingA, stream, instance);
     }
     uint8_t kindByte;
     if (PeekDataByte(instance, &kindByte)) {

@@ -361,6 +361,47 @@ TEST(StreamRefill, ReadsFailingInARowNeverTakeAByteNorMoveThePosition) {
     EXPECT_EQ(s.file.reads, 6); // one per failed byte read
 }
 
+// A refill made ahead of the buffer's last bytes reads on exactly as the byte reads would:
+// the same bytes, tells and host calls, the unread bytes carried before the new buffer.
+TEST(StreamRefillAhead, ReadsOnAsByteReadsWould) {
+    struct Case {
+        size_t readFirst; // bytes read before the refill: 512 - readFirst are carried
+        const char *why;
+    };
+    const Case cases[] = {
+        {500, "12 bytes carried"}, {445, "67 bytes carried, the most"}, {512, "nothing carried"}};
+    const Bytes data = Pattern(1000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        StreamOver s(data);
+        s.Skip(c.readFirst);
+        EXPECT_TRUE(StreamRefillAhead(s.stream));
+        EXPECT_EQ(Ops(s.file), (OpList{"read 512", "read 488"}));
+        EXPECT_EQ(s.Tell(), c.readFirst);
+        EXPECT_EQ(s.stream->bytesLeft, static_cast<int16_t>(1000 - c.readFirst));
+        EXPECT_EQ(s.Rest(), From(data, c.readFirst));
+        EXPECT_EQ(s.file.reads, 3); // the last one at the end of data
+    }
+}
+
+// A failed refill made ahead: the carried bytes, then the byte the failed read gave (0xFF),
+// then nothing, and no further host read until the stream is read past them.
+TEST(StreamRefillAhead, FailedRefillLeavesItsByteAfterTheCarriedOnes) {
+    StreamOver s(Pattern(1000));
+    s.Skip(509);
+    s.file.failReadAt = 2;
+    EXPECT_FALSE(StreamRefillAhead(s.stream));
+    EXPECT_EQ(Ops(s.file).back(), "read 0 fail");
+    // 509 % 251 = 7: bytes 7, 8, 9, then 0xFF; the tell stays at the failed read's 512.
+    EXPECT_EQ(StreamReadByte(s.stream), 7);
+    EXPECT_EQ(StreamReadByte(s.stream), 8);
+    EXPECT_EQ(StreamReadByte(s.stream), 9);
+    EXPECT_EQ(StreamReadByte(s.stream), 0xFF);
+    EXPECT_EQ(s.Tell(), 512u);
+    EXPECT_EQ(s.file.reads, 2);
+    EXPECT_EQ(s.stream->bytesLeft, 0);
+}
+
 TEST(VwStreamSeek, ReturnsToExactlyTheByteThatVwStreamTellReported) {
     struct Case {
         size_t saveAt;
