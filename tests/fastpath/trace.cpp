@@ -306,6 +306,20 @@ std::vector<TraceCase> TraceCases() {
             }).sliceEvery = 7;
         }
     }
+    // The data ending at every byte around a buffer's end, and at each of the first buffers'
+    // ends: a record whose first piece the buffer ends inside is read by a refill made ahead
+    // of its bytes, and here that refill finds the data's end, with 0 to 71 bytes carried
+    // (and with none, where a record's header ends a buffer).
+    for (Family family : {Family::ShapesMix, Family::Shapes}) {
+        const std::string name = std::string(benchdraw::NameOf(family)) + "_plain_ends";
+        const Make whole = [=] { return benchdraw::Author(family, Coding::Plain, 24000).bytes; };
+        for (size_t end = 1024 - 72; end <= 1024 + 2; ++end) {
+            add(name + std::to_string(end), [=] { return Cut(whole(), end); });
+        }
+        for (size_t end = 512; end <= 40 * 512; end += 512) {
+            add(name + "_buffer" + std::to_string(end / 512), [=] { return Cut(whole(), end); });
+        }
+    }
     for (bool runLength : {false, true}) {
         for (size_t pad : {0, 1, 2, 3, 255}) {
             const std::string name =
