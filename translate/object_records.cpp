@@ -451,6 +451,9 @@ constexpr std::array<std::array<uint8_t, 2>, kObjectKinds> kFirstPieces = [] {
 constexpr int32_t ShapedBytes(size_t trailingA) {
     return kSectionEnd + static_cast<int32_t>(trailingA) * kTrailingBytes;
 }
+// A straddled record refills ahead with fewer than ShapedBytes left, and a failed refill puts
+// one byte more before them: all of it must fit the stream's room before its buffer.
+static_assert(ShapedBytes(1) < static_cast<int32_t>(kStreamCarried));
 
 // The reader told the shape for the plain body at the cursor, which the buffer holds through
 // ShapedBytes.
