@@ -64,6 +64,7 @@ struct Builder {
                              escapeAsked ? drawenc::Framing::Escape : drawenc::Framing::Auto);
         out.decodedBytes += (escape ? 4 : 2) + body.size();
         ++out.records;
+        out.recordEnds.push_back(static_cast<uint32_t>(drawing.bytes.size()));
         pastScan = pastScan || type == drawenc::RecObject;
     }
 

@@ -57,6 +57,9 @@ struct Authored {
     size_t decodedBytes = 0; // the size of the same drawing stored plain
     size_t records = 0;
     size_t runCodes = 0; // the run codes in the record bodies; 0 for a plain drawing
+    // Where each record ends in the file (a short record's end is where the bytes its reader
+    // takes end, past its declared length).
+    std::vector<uint32_t> recordEnds;
 };
 
 // A drawing of the family with at least decodedBytes of content, stored as coding says. The

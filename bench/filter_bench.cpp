@@ -14,6 +14,8 @@
 // each round times every drawing's filter run and floor run back to back, the ratio of a round
 // is taken from those two, and the table shows the median of the rounds, so that a machine
 // whose speed drifts during the run moves filter and floor alike.
+#include "bench_host.h"
+#include "delivery_floor.h"
 #include "drawings.h"
 
 #include <drawfilter/drawfilter.h>
@@ -24,12 +26,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- The filter's allocations: calloc and free are wrapped at link time ----------------------
@@ -66,58 +70,14 @@ extern "C" void __wrap_free(void *memory) {
 
 namespace {
 
-// ---- The host: a file object over memory and routines that count --------------------------
-
-struct BenchFile {
-    VwHostFile row{};
-    const uint8_t *data;
-    uint32_t size;
-    uint32_t position = 0;
-
-    explicit BenchFile(const std::vector<uint8_t> &bytes)
-        : data(bytes.data()), size(static_cast<uint32_t>(bytes.size())) {
-        row.read = &Read;
-        row.seek = &Seek;
-        row.tell = &Tell;
-    }
-    static BenchFile *Self(VwHostFile *file) { return reinterpret_cast<BenchFile *>(file); }
-    static int32_t VW_CDECL Read(VwHostFile *file, void *dest, uint32_t count,
-                                 uint32_t *delivered) {
-        BenchFile *f = Self(file);
-        uint32_t n = f->position < f->size ? std::min(count, f->size - f->position) : 0;
-        std::memcpy(dest, f->data + f->position, n);
-        f->position += n;
-        *delivered = n;
-        return 0;
-    }
-    static int32_t VW_CDECL Seek(VwHostFile *file, uint16_t whence, int32_t offset) {
-        BenchFile *f = Self(file);
-        f->position = static_cast<uint32_t>(offset) + (whence == 2 ? f->size : 0);
-        return 0;
-    }
-    static int32_t VW_CDECL Tell(VwHostFile *file, uint32_t *position) {
-        *position = Self(file)->position;
-        return 0;
-    }
-};
-
-struct Counts {
-    uint64_t items = 0;
-    uint64_t payloadBytes = 0;
-    uint64_t breaks = 0;
-};
-Counts gCounts;
-
-int16_t VW_CDECL CountBreak(uint16_t kind, uint32_t, uint32_t, uint32_t) {
-    ++gCounts.breaks;
-    return kind == SoBreakDrawingEnd ? 1 : 0;
-}
-void VW_CDECL CountSection(uint16_t, uint32_t, uint32_t) { ++gCounts.items; }
-void VW_CDECL CountHeader(const void *, uint32_t, uint32_t) { ++gCounts.items; }
-void VW_CDECL CountItem(uint16_t, uint16_t size, const void *, uint32_t, uint32_t) {
-    ++gCounts.items;
-    gCounts.payloadBytes += size;
-}
+using benchhost::BenchFile;
+using benchhost::CountBreak;
+using benchhost::CountHeader;
+using benchhost::CountItem;
+using benchhost::CountSection;
+using benchhost::Delivered;
+using benchhost::FloorReader;
+using benchhost::gCounts;
 
 // Allocations made between the end of VwStreamOpen and the end of the last VwStreamRead.
 int64_t gAllocationsWhileReading = 0;
@@ -152,41 +112,6 @@ void Translate(const std::vector<uint8_t> &bytes) {
 }
 
 // ---- The floors -----------------------------------------------------------------------------
-
-// The same reader the stream is: 512-byte refills through the host file object, then one byte
-// at a time.
-struct FloorReader {
-    BenchFile &file;
-    uint8_t buffer[512];
-    const uint8_t *cursor = buffer;
-    int32_t left = 0;
-
-    explicit FloorReader(BenchFile &f) : file(f) {}
-    int32_t Refill() {
-        uint32_t n = 0;
-        file.row.read(&file.row, buffer, sizeof buffer, &n);
-        if (n == 0) {
-            left = 0;
-            return -1;
-        }
-        left = static_cast<int32_t>(n) - 1;
-        cursor = buffer + 1;
-        return buffer[0];
-    }
-    int32_t Byte() {
-        if (--left >= 0) {
-            return *cursor++;
-        }
-        return Refill();
-    }
-};
-
-// The floors' code is the same in every build of the bench, but where the linker puts it is
-// not: with the same instructions 224 bytes apart, the read floor ran at 1,290 MB/s in one
-// build and 1,910 in the next (medians of four runs each, interleaved). Aligned to a cache
-// line, each floor lies at the same offset in every build, and two builds' floors then ran
-// within the noise of the machine, so that ratios from two builds compare.
-#define FLOOR_CODE [[gnu::noinline, gnu::aligned(64)]]
 
 FLOOR_CODE uint64_t ReadFloor(const std::vector<uint8_t> &bytes) {
     BenchFile file(bytes);
@@ -399,6 +324,49 @@ std::vector<Rounds> RunRounds(const std::vector<const Case *> &families,
     return out;
 }
 
+// The delivery floor beside the read floor and the filter, for each plain drawing, in
+// interleaved rounds as the table's: the medians of each round's ratios to the read floor.
+void RunDelivery(const std::vector<const Case *> &families, int rounds) {
+    constexpr double kMinSeconds = 0.05;
+    std::printf("\n%-18s %10s %9s %10s %10s %10s\n", "drawing", "records", "items/rec", "delivery",
+                "filter", "filter-delivery");
+    for (const Case *c : families) {
+        if (c->runLength) {
+            continue;
+        }
+        const std::vector<Delivered> delivered = benchhost::RecordDelivery(c->drawing);
+        uint64_t items = 0;
+        for (const Delivered &d : delivered) {
+            items += d.items;
+        }
+        volatile uint64_t sink = 0;
+        std::vector<double> delivery, filter;
+        for (int round = 0; round < rounds; ++round) {
+            double f = 1e30, d = 1e30, g = 1e30;
+            for (int turn = 0; turn < 3; ++turn) {
+                g = std::min(g, SecondsPerCall([&] { sink = sink + ReadFloor(c->drawing.bytes); },
+                                               kMinSeconds));
+                d = std::min(d, SecondsPerCall(
+                                    [&] {
+                                        sink = sink + benchhost::DeliveryFloor(c->drawing.bytes,
+                                                                               delivered);
+                                    },
+                                    kMinSeconds));
+                f = std::min(f, SecondsPerCall([&] { Translate(c->drawing.bytes); }, kMinSeconds));
+            }
+            delivery.push_back(d / g);
+            filter.push_back(f / g);
+        }
+        const double dm = Median(delivery);
+        const double fm = Median(filter);
+        std::printf("%-18s %10zu %9.2f %9.2fx %9.2fx %9.2fx\n", c->name.c_str(), delivered.size(),
+                    static_cast<double>(items) / static_cast<double>(delivered.size()), dm, fm,
+                    fm - dm);
+    }
+    std::printf("(each a ratio to the read floor of the same drawing, medians of %d rounds)\n",
+                rounds);
+}
+
 double MBps(const Case &c, double seconds) {
     return static_cast<double>(c.drawing.decodedBytes) / kMB / seconds;
 }
@@ -469,21 +437,23 @@ void Register(const std::vector<const Case *> &families, const std::vector<const
 
 } // namespace
 
-// filter_bench [--rounds=N] [--only=TEXT] [--variants] [--size=MB] [--once]: the ratio table from N
-// interleaved rounds (default 7, at least 5), of the drawings whose name holds TEXT. With
-// --variants, the drawings of the other forms an encoder may write (the variant families of
-// drawings.h) instead of the table's, and no scaling; with --size, family drawings of MB
-// decoded megabytes instead of 32 (a small one keeps a run under valgrind short); with --once,
-// one translation of each drawing and nothing timed, for a count of the filter's own work
-// under valgrind (callgrind --toggle-collect=VwStreamRead). With
-// Google Benchmark arguments (--benchmark_...) instead: its own runs of single benchmarks,
-// and no table.
+// filter_bench [--rounds=N] [--only=TEXT] [--variants] [--size=MB] [--once] [--delivery]: the
+// ratio table from N interleaved rounds (default 7, at least 5), of the drawings whose name
+// holds TEXT. With --variants, the drawings of the other forms an encoder may write (the
+// variant families of drawings.h) instead of the table's, and no scaling; with --size, family
+// drawings of MB decoded megabytes instead of 32 (a small one keeps a run under valgrind
+// short); with --once, one translation of each drawing and nothing timed, for a count of the
+// filter's own work under valgrind (callgrind --toggle-collect=VwStreamRead); with
+// --delivery, for each plain drawing the delivery floor and the filter against the read floor,
+// instead of the table. With Google Benchmark arguments (--benchmark_...) instead: its own
+// runs of single benchmarks, and no table.
 int main(int argc, char **argv) {
     int rounds = 7;
     std::string only;
     bool google = false;
     bool variants = false;
     bool once = false;
+    bool delivery = false;
     size_t familySize = kFamilySize;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -497,6 +467,8 @@ int main(int argc, char **argv) {
             variants = true;
         } else if (arg == "--once") {
             once = true;
+        } else if (arg == "--delivery") {
+            delivery = true;
         } else if (arg.rfind("--benchmark_", 0) == 0) {
             google = true;
         } else {
@@ -538,6 +510,10 @@ int main(int argc, char **argv) {
             Translate(c->drawing.bytes);
             std::printf("%s: %zu records\n", c->name.c_str(), c->drawing.records);
         }
+        return 0;
+    }
+    if (delivery) {
+        RunDelivery(families, rounds);
         return 0;
     }
     if (google) {

@@ -9,6 +9,9 @@
 #                                     floor back to back, and the table gives the medians;
 #                                     then drawview's render cost per input KB (render_bench)
 #   scripts/bench.sh --only=points    the same for the drawings whose name holds "points"
+#   scripts/bench.sh --delivery       for each plain drawing, the delivery floor (what
+#                                     delivering its items through the host costs before any
+#                                     field is read) and the filter, against the read floor
 #   scripts/bench.sh --benchmark_...  Google Benchmark's own runs instead, e.g.
 #                                     --benchmark_filter=points (no table)
 #   scripts/bench.sh convert [ARGS]   the Python batch conversion on a local Dask cluster
