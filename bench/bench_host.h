@@ -64,6 +64,16 @@ inline void VW_CDECL CountItem(uint16_t, uint16_t size, const void *, uint32_t, 
     gCounts.payloadBytes += size;
 }
 
+// The counting routines given to an instance, and no user data.
+inline void SetCountingRoutines(VwInstance *instance) {
+    VwSetSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&CountBreak), instance);
+    VwSetSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(&CountSection), instance);
+    VwSetSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&CountHeader), instance);
+    VwSetSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
+    VwSetSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
+    VwSetUser(0, 0, instance);
+}
+
 // ---- The floors' reader ---------------------------------------------------------------------
 
 // The same reader the stream is: 512-byte refills through the host file object, then one byte

@@ -90,12 +90,7 @@ std::vector<Delivered> RecordDelivery(const benchdraw::Authored &authored) {
     BenchFile file(bytes);
     VwInstance *instance = VwAllocProc();
     VwLocalUp(&file.row, &recorder.stream, instance);
-    VwSetSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&CountBreak), instance);
-    VwSetSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(&CountSection), instance);
-    VwSetSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&CountHeader), instance);
-    VwSetSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
-    VwSetSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
-    VwSetUser(0, 0, instance);
+    SetCountingRoutines(instance);
     VwOpenInfo info{};
     if (VwStreamOpen(recorder.stream, VW_FILE_TYPE_ID, nullptr, &info, instance) == 0) {
         VwStreamSection(recorder.stream, instance);

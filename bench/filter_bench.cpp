@@ -71,13 +71,10 @@ extern "C" void __wrap_free(void *memory) {
 namespace {
 
 using benchhost::BenchFile;
-using benchhost::CountBreak;
-using benchhost::CountHeader;
-using benchhost::CountItem;
-using benchhost::CountSection;
 using benchhost::Delivered;
 using benchhost::FloorReader;
 using benchhost::gCounts;
+using benchhost::SetCountingRoutines;
 
 // Allocations made between the end of VwStreamOpen and the end of the last VwStreamRead.
 int64_t gAllocationsWhileReading = 0;
@@ -88,12 +85,7 @@ void Translate(const std::vector<uint8_t> &bytes) {
     VwInstance *instance = VwAllocProc();
     VwInputStream *stream = nullptr;
     VwLocalUp(&file.row, &stream, instance);
-    VwSetSoRtn(SoRtnBreak, reinterpret_cast<VwRoutine>(&CountBreak), instance);
-    VwSetSoRtn(SoRtnSectionKind, reinterpret_cast<VwRoutine>(&CountSection), instance);
-    VwSetSoRtn(SoRtnDrawingHeader, reinterpret_cast<VwRoutine>(&CountHeader), instance);
-    VwSetSoRtn(SoRtnDrawItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
-    VwSetSoRtn(SoRtnStateItem, reinterpret_cast<VwRoutine>(&CountItem), instance);
-    VwSetUser(0, 0, instance);
+    SetCountingRoutines(instance);
     VwOpenInfo info{};
     if (VwStreamOpen(stream, VW_FILE_TYPE_ID, nullptr, &info, instance) == 0) {
         const int64_t before = gCounter.allocations;
