@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace benchhost {
@@ -25,6 +27,7 @@ struct DeliveryRecorder {
     VwInputStream *stream = nullptr;
     std::vector<uint32_t> tells;  // the stream's position at each item or break
     std::vector<uint8_t> isBreak; // per entry of tells
+    bool ended = false;           // the drawing's end was delivered
 };
 DeliveryRecorder *gRecorder = nullptr;
 
@@ -36,6 +39,7 @@ void Record(bool isBreak) {
 }
 int16_t VW_CDECL RecordBreak(uint16_t kind, uint32_t, uint32_t, uint32_t) {
     Record(true);
+    gRecorder->ended = gRecorder->ended || kind == SoBreakDrawingEnd;
     return kind == SoBreakDrawingEnd ? 1 : 0;
 }
 void VW_CDECL RecordItem(uint16_t, uint16_t, const void *, uint32_t, uint32_t) { Record(false); }
@@ -103,6 +107,12 @@ std::vector<Delivered> RecordDelivery(const benchdraw::Authored &authored) {
     VwLocalDown(recorder.stream, &back);
     VwFreeProc(instance);
     gRecorder = nullptr;
+    // A translation that stopped short would leave the later records delivering nothing, and
+    // the floor too low.
+    if (!recorder.ended) {
+        std::fprintf(stderr, "the drawing did not end\n");
+        std::abort();
+    }
 
     const std::vector<uint32_t> &ends = authored.recordEnds;
     std::vector<Delivered> delivered(ends.size(), Delivered{0, 0, 0, 0});

@@ -57,8 +57,9 @@ struct Authored {
     size_t decodedBytes = 0; // the size of the same drawing stored plain
     size_t records = 0;
     size_t runCodes = 0; // the run codes in the record bodies; 0 for a plain drawing
-    // Where each record ends in the file (a short record's end is where the bytes its reader
-    // takes end, past its declared length).
+    // Where each record ends in a plain drawing's file (a short record's end is where the
+    // bytes its reader takes end, past its declared length). In a dense one, a run that goes
+    // on into the next record is not yet written when its record ends.
     std::vector<uint32_t> recordEnds;
 };
 

@@ -394,9 +394,15 @@ int main(int argc, char **argv) {
     if (argc > 2) {
         // render_bench SOURCE_DIR OUT_DIR: the hostile drawings written out, for profiling one.
         for (const Input &input : hostile) {
-            std::ofstream out(std::string(argv[2]) + "/" + input.name + ".sgf", std::ios::binary);
+            const std::string path = std::string(argv[2]) + "/" + input.name + ".sgf";
+            std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char *>(input.bytes.data()),
                       static_cast<std::streamsize>(input.bytes.size()));
+            out.close();
+            if (!out) {
+                std::fprintf(stderr, "render_bench: cannot write %s\n", path.c_str());
+                return 1;
+            }
         }
         return 0;
     }
